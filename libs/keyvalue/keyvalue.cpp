@@ -1,0 +1,2 @@
+// keyvalue: (being written)
+#include "keyvalue.h"

@@ -1,0 +1,1 @@
+// keyvalue: (being written)

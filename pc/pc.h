@@ -1,0 +1,44 @@
+// pc: the platform boundary, the only way the program reaches the hardware and the DOS below it.
+// Plain functions over a VGA PC with an AdLib card; the virtual PC in machine/ provides them here.
+#pragma once
+
+#include <cstdint>
+
+// Port I/O: one byte at a 16-bit port.
+uint8_t pc_port_read(uint16_t port);
+void pc_port_write(uint16_t port, uint8_t value);
+
+// The video window at segment 0xA000. A store goes to the planes the sequencer map
+// mask selects; a load fills the latches and returns the plane of the read map select.
+void pc_video_store(uint16_t offset, uint8_t value);
+uint8_t pc_video_load(uint16_t offset);
+
+// CLI and STI.
+void pc_interrupts_disable();
+void pc_interrupts_enable();
+
+// The four registers a BIOS joystick call hands back.
+struct pc_joystick_registers {
+    uint16_t ax;
+    uint16_t bx;
+    uint16_t cx;
+    uint16_t dx;
+};
+
+// INT 10h, AH=0: set a video mode (0x13, 3).
+void pc_bios_set_video_mode(uint8_t mode);
+
+// INT 15h, AH=84h with DX = subfunction (0 switches, 1 positions). Returns the carry
+// flag: 1 when the BIOS has no joystick service or no stick, and then out is untouched.
+int16_t pc_bios_joystick(uint16_t subfunction, pc_joystick_registers *out);
+
+// An interrupt vector is a plain function; null is a vector that points nowhere.
+using pc_interrupt_handler = void (*)();
+
+// INT 21h, AH=35h and AH=25h: read and replace the vector of an interrupt number.
+pc_interrupt_handler pc_dos_get_vector(uint8_t vector);
+void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler);
+
+// The program's full path as DOS gives it in argument 0, drive letter and backslashes.
+// Owned by the platform; valid for the whole run.
+const char *pc_dos_program_path();

@@ -1,0 +1,2 @@
+// b64read: (being written)
+#include "b64read.h"

@@ -1,0 +1,1 @@
+// b64read: (being written)

@@ -1,0 +1,2 @@
+// database: (being written)
+#include "database.h"

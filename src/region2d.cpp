@@ -1,0 +1,2 @@
+// region2d: (being written)
+#include "region2d.h"

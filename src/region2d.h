@@ -1,0 +1,1 @@
+// region2d: (being written)

@@ -1,0 +1,43 @@
+// support: what the tests share: a fresh machine and heap hook per test, captured standard
+// output, scratch directories and files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Resets the process-wide state (the virtual PC, the allocation hook) around every test.
+class fresh_state : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Captures what is written to standard output (the C stream and file descriptor 1) while it
+// lives; text() ends the capture and gives the bytes.
+class stdout_capture {
+public:
+    stdout_capture();
+    ~stdout_capture();
+    std::string text();
+
+private:
+    int saved_fd;
+    std::string path;
+    bool done = false;
+};
+
+// A new empty directory that is removed with everything in it when the object goes.
+class scratch_directory {
+public:
+    scratch_directory();
+    ~scratch_directory();
+    const std::string &path() const { return dir; }
+    // Writes a file of the given bytes under the directory and gives its path.
+    std::string write(const std::string &name, const std::string &bytes) const;
+
+private:
+    std::string dir;
+};
+
+std::string file_read(const std::string &path);
