@@ -1,1 +1,510 @@
+// Tests of the database: line analysis, the reader and its messages, grid placement, search.
+#include "database.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "memory.h"
 #include "support.h"
+
+namespace {
+
+void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
+
+// A picture text of n characters of 'A' (all zero bits): 3649 make a black raw picture.
+std::string zero_picture(size_t n) { return std::string(n, 'A'); }
+
+// The reader's result and what it printed.
+struct read_result {
+    std::vector<brivane_item *> games;
+    std::string printed;
+};
+
+class database_test : public fresh_state {
+protected:
+    scratch_directory dir;
+    llist games{};
+
+    read_result read(const std::string &text)
+    {
+        std::string path = dir.write("DATABASE.TXT", text);
+        release();
+        stdout_capture out;
+        games = brivane_database_extract_items_from_file(path.c_str());
+        read_result r;
+        r.printed = out.text();
+        for (llist_item *n = games.first; n; n = n->next)
+            r.games.push_back(static_cast<brivane_item *>(n->data));
+        return r;
+    }
+
+    void release()
+    {
+        llist_for_all_items(&games, item_free);
+        llist_remove_item_all(&games);
+    }
+
+    void TearDown() override
+    {
+        release();
+        fresh_state::TearDown();
+    }
+};
+
+std::vector<std::string> strings(const llist &list)
+{
+    std::vector<std::string> s;
+    for (llist_item *n = list.first; n; n = n->next)
+        s.push_back(static_cast<const char *>(n->data));
+    return s;
+}
+
+std::vector<std::string> action_names(const brivane_item *game)
+{
+    std::vector<std::string> s;
+    for (llist_item *n = game->actions.first; n; n = n->next)
+        s.push_back(static_cast<brivane_action *>(n->data)->name);
+    return s;
+}
+
+brivane_action *action_at(const brivane_item *game, int index)
+{
+    llist_item *n = game->actions.first;
+    while (index-- > 0)
+        n = n->next;
+    return static_cast<brivane_action *>(n->data);
+}
+
+} // namespace
+
+TEST(database_strip, removes_cr_lf_tab_and_space_from_both_ends_only)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"  \t name \t\r\n", "name"},
+        {"a b", "a b"},
+        {" \r\n\t ", ""},
+        {"", ""},
+        {"\tCD \\GAMES\r\n", "CD \\GAMES"},
+        {"x\n", "x"},
+    };
+    for (const auto &[in, out] : cases) {
+        char line[32];
+        std::strcpy(line, in);
+        string_whitespace_strip_in_place(line);
+        EXPECT_STREQ(line, out) << '"' << in << '"';
+    }
+}
+
+TEST(database_analysis, classifies_each_kind_of_line)
+{
+    struct analysis_case {
+        const char *line;
+        line_kind kind;
+        int column;
+        int row;
+        const char *rest;   // the line afterwards: slot and action lines are stripped after the marker
+    };
+    const analysis_case cases[] = {
+        {"Example Game", LINE_KIND_TEXT, 0, 0, "Example Game"},
+        {"--", LINE_KIND_TEXT, 0, 0, "--"},
+        {"-- x", LINE_KIND_TEXT, 0, 0, "-- x"},
+        {"---", LINE_KIND_COMMENT, 0, 0, "---"},
+        {"-----------", LINE_KIND_COMMENT, 0, 0, "-----------"},
+        {"--- a remark", LINE_KIND_COMMENT, 0, 0, "--- a remark"},
+        {"---GRAPHICS", LINE_KIND_COMMENT, 0, 0, "---GRAPHICS"},
+        {"---SLOTS B3", LINE_KIND_COMMENT, 0, 0, "---SLOTS B3"},
+        {"---SLOT--- B3", LINE_KIND_SLOT, 1, 2, "---SLOT---B3"},
+        {"---SLOT---    C9  ", LINE_KIND_SLOT, 2, 8, "---SLOT---C9"},
+        {"---SLOT---A1", LINE_KIND_SLOT, 0, 0, "---SLOT---A1"},
+        {"---SLOT---Z9", LINE_KIND_SLOT, 25, 8, "---SLOT---Z9"},
+        {"---SLOT--- b3", LINE_KIND_INVALID, 0, 0, "---SLOT---b3"},
+        {"---SLOT--- B0", LINE_KIND_INVALID, 0, 0, "---SLOT---B0"},
+        {"---SLOT--- AB", LINE_KIND_INVALID, 0, 0, "---SLOT---AB"},
+        {"---SLOT--- A10", LINE_KIND_INVALID, 0, 0, "---SLOT---A10"},
+        {"---SLOT--- B 3", LINE_KIND_INVALID, 0, 0, "---SLOT---B 3"},
+        {"---SLOT---", LINE_KIND_INVALID, 0, 0, "---SLOT---"},
+        {"---ACTION--- Play", LINE_KIND_ACTION, 0, 0, "---ACTION---Play"},
+        {"---ACTION---Setup sound ", LINE_KIND_ACTION, 0, 0, "---ACTION---Setup sound"},
+        {"---ACTION---", LINE_KIND_INVALID, 0, 0, "---ACTION---"},
+        {"---ACTION---  \t", LINE_KIND_INVALID, 0, 0, "---ACTION---"},
+        {"---GRAPHIC---", LINE_KIND_GRAPHIC, 0, 0, "---GRAPHIC---"},
+        {"---GRAPHIC--- x", LINE_KIND_INVALID, 0, 0, "---GRAPHIC--- x"},
+        {"---ENDGAME---", LINE_KIND_ENDGAME, 0, 0, "---ENDGAME---"},
+        {"---ENDGAME------", LINE_KIND_INVALID, 0, 0, "---ENDGAME------"},
+    };
+    for (const analysis_case &c : cases) {
+        char line[64];
+        std::strcpy(line, c.line);
+        line_analysis a = brivane_database_line_analyse_for_dashes(line);
+        EXPECT_EQ(a.kind, c.kind) << c.line;
+        EXPECT_STREQ(line, c.rest) << c.line;
+        if (c.kind == LINE_KIND_SLOT) {
+            EXPECT_EQ(a.column, c.column) << c.line;
+            EXPECT_EQ(a.row, c.row) << c.line;
+        }
+        if (c.kind == LINE_KIND_ACTION) {
+            EXPECT_EQ(a.action_name, line + std::strlen("---ACTION---")) << c.line;
+        }
+    }
+}
+
+TEST_F(database_test, reads_games_actions_lines_and_slots_in_file_order)
+{
+    read_result r = read("Example Game\r\n"
+                         "  ---SLOT---   B3  \r\n"
+                         "---ACTION--- Play\r\n"
+                         "\tCD \\GAMES\\EXAMPLE \r\n"
+                         "--- a remark inside the action\r\n"
+                         "\r\n"
+                         "EXAMPLE.EXE\r\n"
+                         "---ACTION---Setup\r\n"
+                         "SETUP.EXE\r\n"
+                         "---ENDGAME---\r\n"
+                         "Second\n"
+                         "---ENDGAME---\n");
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 2u);
+    const brivane_item *game = r.games[0];
+    EXPECT_STREQ(game->name, "Example Game");
+    EXPECT_EQ(game->declared_slot_x, 1);
+    EXPECT_EQ(game->declared_slot_y, 2);
+    EXPECT_EQ(action_names(game), (std::vector<std::string>{"Play", "Setup"}));
+    EXPECT_EQ(strings(action_at(game, 0)->body_lines),
+              (std::vector<std::string>{"CD \\GAMES\\EXAMPLE", "EXAMPLE.EXE"}));
+    EXPECT_EQ(strings(action_at(game, 1)->body_lines), (std::vector<std::string>{"SETUP.EXE"}));
+    EXPECT_EQ(game->tile_graphic_missing, 1);
+
+    const brivane_item *second = r.games[1];
+    EXPECT_STREQ(second->name, "Second");
+    EXPECT_EQ(second->declared_slot_x, -1);
+    EXPECT_EQ(second->declared_slot_y, -1);
+    EXPECT_TRUE(llist_is_empty(&second->actions));
+}
+
+TEST_F(database_test, blank_and_comment_lines_alone_give_no_games)
+{
+    read_result r = read("\r\n   \r\n---\r\n------ heading ------\r\n\t\r\n---ENDGAME---\r\n");
+    EXPECT_EQ(r.printed, "");
+    EXPECT_TRUE(r.games.empty());
+    EXPECT_TRUE(read("").games.empty());
+}
+
+TEST_F(database_test, games_without_a_slot_line_take_the_last_slot_seen_as_hint)
+{
+    read_result r = read("First\n---ENDGAME---\n"
+                         "Slotted\n---SLOT--- D5\n---ENDGAME---\n"
+                         "After\n---ENDGAME---\n"
+                         "Last");
+    ASSERT_EQ(r.games.size(), 4u);
+    EXPECT_EQ(r.games[0]->slot_x, 0);
+    EXPECT_EQ(r.games[0]->slot_y, 0);
+    EXPECT_EQ(r.games[1]->slot_x, 3);
+    EXPECT_EQ(r.games[1]->slot_y, 4);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(r.games[i]->slot_x, 3);
+        EXPECT_EQ(r.games[i]->slot_y, 4);
+        EXPECT_EQ(r.games[i]->declared_slot_x, -1);
+    }
+    EXPECT_STREQ(r.games[3]->name, "Last");   // the last game may leave out ---ENDGAME---
+}
+
+TEST_F(database_test, picture_section_is_decoded_when_a_marker_ends_it)
+{
+    std::string picture = zero_picture(DATABASE_PICTURE_TEXT_LIMIT);
+    // The text may be split over lines of any length; it is joined without separators.
+    read_result r = read("Pictured\n---GRAPHIC---\n" + picture.substr(0, 89) + "\n" +
+                         picture.substr(89, 1000) + "\n" + picture.substr(1089) +
+                         "\n---ACTION--- Play\nPLAY\n---ENDGAME---\n");
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0]->tile_graphic_missing, 0);
+    EXPECT_EQ(action_names(r.games[0]), (std::vector<std::string>{"Play"}));
+}
+
+TEST_F(database_test, second_picture_section_decodes_over_the_first)
+{
+    // Mode 1 (B), first colour 0xFF, then zero flags: a white picture; then a black raw one.
+    std::string white = "B/w" + std::string(456, 'A');
+    read_result r = read("G\n---GRAPHIC---\n" + white + "\n---GRAPHIC---\n" +
+                         zero_picture(DATABASE_PICTURE_TEXT_LIMIT) + "\n---ENDGAME---\n");
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0]->tile_graphic[0], 0);
+    EXPECT_EQ(r.games[0]->tile_graphic[TILE_GRAPHIC_SIZE - 1], 0);
+
+    r = read("G\n---GRAPHIC---\n" + white + "\n---ENDGAME---\n");
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0]->tile_graphic[0], 0xFF);
+    EXPECT_EQ(r.games[0]->tile_graphic[TILE_GRAPHIC_SIZE - 1], 0xFF);
+}
+
+TEST_F(database_test, picture_still_open_at_the_end_of_the_file_is_not_decoded)
+{
+    read_result r = read("G\n---GRAPHIC---\n" + zero_picture(DATABASE_PICTURE_TEXT_LIMIT));
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0]->tile_graphic_missing, 1);
+}
+
+TEST_F(database_test, stray_endgame_and_a_game_without_actions_are_accepted)
+{
+    read_result r = read("---ENDGAME---\nLonely\n---ENDGAME---\n---ENDGAME---\nNext\n");
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_TRUE(llist_is_empty(&r.games[0]->actions));
+}
+
+TEST_F(database_test, each_fault_prints_its_message_and_gives_no_games)
+{
+    struct fault_case {
+        std::string text;
+        std::string message;
+    };
+    const std::string name100 = std::string(89, 'N') + std::string(11, 'x');
+    const fault_case cases[] = {
+        {"Good\n---ENDGAME---\nG\n---SLOT--- a1\n",
+         "Unexpected text near: ---SLOT---a1. Please check syntax.\r\n"},
+        {"G\n---SLOT--- A0\n", "Unexpected text near: ---SLOT---A0. Please check syntax.\r\n"},
+        {"G\n---GRAPHIC--- now\n",
+         "Unexpected text near: ---GRAPHIC--- now. Please check syntax.\r\n"},
+        {"G\n---ACTION---\n", "Unexpected text near: ---ACTION---. Please check syntax.\r\n"},
+        {"G\n---ACTION--- Play\n---SLOT--- A1\nPLAY.EXE\n", "Unexpected state.\r\n"},
+        {"G\n---GRAPHIC---\nD" + zero_picture(100) + "\n---ENDGAME---\n",
+         "Failure decoding base64 encoded image for G.\r\n"},
+        {"G\n---GRAPHIC---\n" + zero_picture(3648) + "\n---ENDGAME---\n",
+         "Failure decoding base64 encoded image for G.\r\n"},
+        // A picture section that gathered no text has nothing to decode.
+        {"G\n---GRAPHIC---\n---ENDGAME---\n", "Failure decoding base64 encoded image for G.\r\n"},
+        {"G\n---GRAPHIC---\n" + zero_picture(DATABASE_PICTURE_TEXT_LIMIT) +
+             "\n---SLOT--- A1\n---ENDGAME---\n",
+         "Failure decoding base64 encoded image for G.\r\n"},
+        {"G\n---GRAPHIC---\n" + zero_picture(3600) + "\n" + zero_picture(50) + "\n",
+         "Base64 encoded text exceeds known sanity limits for G.\r\n"},
+        {"---SLOT--- A1\n", "Unexpected text near: ---SLOT---A1. Expected game name.\r\n"},
+        {"---ACTION--- Play\n", "Unexpected text near: ---ACTION---Play. Expected game name.\r\n"},
+        {"---GRAPHIC---\n", "Unexpected text near: ---GRAPHIC---. Expected game name.\r\n"},
+        {"G\nstray words\n", "Unexpected text near: stray words.\r\n"},
+        {"First\nSecond\n", "Unexpected text near: Second.\r\n"},
+        {name100 + "\n", "Unexpected text near: xxxxxxxxxxx.\r\n"},
+        {"G\n---SLOT--- A1\n---ACTION--- Play\n---SLOT--- B2\n",
+         "G has too many ---SLOT--- lines.\r\n"},
+    };
+    for (const fault_case &c : cases) {
+        read_result r = read(c.text);
+        EXPECT_EQ(r.printed, c.message) << c.text.substr(0, 60);
+        EXPECT_TRUE(r.games.empty()) << c.text.substr(0, 60);
+    }
+}
+
+TEST_F(database_test, picture_text_of_exactly_the_limit_is_accepted)
+{
+    read_result r = read("G\n---GRAPHIC---\n" + zero_picture(3600) + "\n" + zero_picture(49) +
+                         "\n---ENDGAME---\n");
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 1u);
+    EXPECT_EQ(r.games[0]->tile_graphic_missing, 0);
+}
+
+TEST_F(database_test, files_that_cannot_be_read_are_reported)
+{
+    stdout_capture out;
+    llist missing = brivane_database_extract_items_from_file("/nonexistent/DATABASE.TXT");
+    llist directory = brivane_database_extract_items_from_file(dir.path().c_str());
+    EXPECT_EQ(out.text(), "Couldn't acquire file /nonexistent/DATABASE.TXT.\r\n"
+                          "Error reading near .\r\n");
+    EXPECT_TRUE(llist_is_empty(&missing));
+    EXPECT_TRUE(llist_is_empty(&directory));
+}
+
+TEST_F(database_test, each_failed_allocation_gives_its_message)
+{
+    // The file makes its allocations in this order: the game's name, the game, its node in
+    // the list of games, the action's name, the action, its node, the line, its node, the
+    // picture text.
+    const std::string text = "G\n---ACTION--- Play\nPLAY\n---GRAPHIC---\nAAAA\n";
+    const char *messages[] = {
+        "Out of memory reading game name.\r\n",
+        "Out of memory handling new game.\r\n",
+        "Out of memory handling new game.\r\n",
+        "Out of memory reading action name.\r\n",
+        "Out of memory handling new action.\r\n",
+        "Out of memory handling new action.\r\n",
+        "Out of memory reading action line.\r\n",
+        "Out of memory reading action line.\r\n",
+        "Memory failure during concatenating base64 string.\r\n",
+    };
+    for (unsigned long n = 1; n <= std::size(messages); n++) {
+        memory_fail_allocation(n);
+        read_result r = read(text);
+        EXPECT_EQ(r.printed, messages[n - 1]) << "allocation " << n;
+        EXPECT_TRUE(r.games.empty()) << "allocation " << n;
+    }
+    memory_fail_allocation(std::size(messages) + 1);
+    read_result r = read(text);
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(r.games.size(), 1u);
+}
+
+TEST_F(database_test, null_file_name_fails_the_assertion)
+{
+    EXPECT_EXIT(brivane_database_extract_items_from_file(nullptr), ::testing::ExitedWithCode(255),
+                "");
+}
+
+// Grid placement: each game's cell, written as the database writes slots.
+class grid_test : public fresh_state {
+protected:
+    scratch_directory dir;
+    brivane_database *db = nullptr;
+
+    // Places the games of text; each game is a name and an optional slot.
+    std::string place(const std::string &text)
+    {
+        if (db)
+            brivane_database_free(db);
+        std::string path = dir.write("DATABASE.TXT", text);
+        db = brivane_database_extract_grid_from_file(path.c_str());
+        if (!db)
+            return "(none)";
+        std::string cells;
+        for (int x = 0; x < DATABASE_GRID_COLUMNS; x++) {
+            for (int y = 0; y < DATABASE_GRID_ROWS; y++) {
+                const brivane_item *game = db->grid[x][y];
+                if (!game)
+                    continue;
+                EXPECT_EQ(game->slot_x, x);
+                EXPECT_EQ(game->slot_y, y);
+                cells += std::string(cells.empty() ? "" : " ") + game->name + "=" +
+                         static_cast<char>('A' + x) + static_cast<char>('1' + y);
+            }
+        }
+        return cells;
+    }
+
+    void TearDown() override
+    {
+        if (db)
+            brivane_database_free(db);
+        fresh_state::TearDown();
+    }
+};
+
+// One game per entry: "name" or "name@B3" for a game with a slot line.
+std::string games_file(const std::vector<std::string> &games)
+{
+    std::string text;
+    for (const std::string &g : games) {
+        size_t at = g.find('@');
+        text += g.substr(0, at) + "\n";
+        if (at != std::string::npos)
+            text += "---SLOT--- " + g.substr(at + 1) + "\n";
+        text += "---ENDGAME---\n";
+    }
+    return text;
+}
+
+TEST_F(grid_test, games_are_placed_in_their_slot_or_the_next_vacant_cell)
+{
+    struct placement_case {
+        std::vector<std::string> games;
+        std::string cells;   // in walking order
+        int w, h;
+    };
+    const placement_case cases[] = {
+        {{"one"}, "one=A1", 1, 1},
+        {{"a@B3", "b@B3"}, "a=B3 b=B4", 2, 4},
+        {{"x@B9", "a@B9"}, "x=B9 a=C1", 3, 9},
+        {{"z@Z9", "a@Z9"}, "a=A1 z=Z9", 26, 9},
+        {{"p@A1", "q@A1", "r@A2"}, "p=A1 r=A2 q=A3", 1, 3},
+        {{"a", "b", "c"}, "a=A1 b=A2 c=A3", 1, 3},
+        {{"d@D5", "e", "f"}, "d=D5 e=D6 f=D7", 4, 7},
+        {{"d@D9", "e", "f"}, "d=D9 e=E1 f=E2", 5, 9},
+        // The hint is the earlier slot line even when its cell went to another game.
+        {{"p@A1", "q@A1", "r"}, "p=A1 q=A2 r=A3", 1, 3},
+        {{"d@D5", "a@A1"}, "a=A1 d=D5", 4, 5},
+        // A slot line comes into force for the games after it, not the ones before.
+        {{"a", "b@B2", "c"}, "a=A1 b=B2 c=B3", 2, 3},
+    };
+    for (const placement_case &c : cases) {
+        EXPECT_EQ(place(games_file(c.games)), c.cells) << c.cells;
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(db->grid_w, c.w) << c.cells;
+        EXPECT_EQ(db->grid_h, c.h) << c.cells;
+    }
+}
+
+TEST_F(grid_test, games_beyond_the_full_grid_are_dropped)
+{
+    std::vector<std::string> games;
+    for (int i = 0; i < 240; i++)
+        games.push_back("game" + std::to_string(i));
+    std::string cells = place(games_file(games));
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->grid_w, 26);
+    EXPECT_EQ(db->grid_h, 9);
+    EXPECT_NE(cells.find("game0=A1 game1=A2"), std::string::npos);
+    EXPECT_NE(cells.find("game233=Z9"), std::string::npos);
+    EXPECT_EQ(cells.find("game234"), std::string::npos);   // released, under LeakSanitizer
+}
+
+TEST_F(grid_test, no_games_and_faulty_files_give_no_database)
+{
+    stdout_capture out;
+    EXPECT_EQ(place("--- nothing here\n"), "(none)");
+    EXPECT_EQ(place("G\n---SLOT--- A1\n---SLOT--- A2\n"), "(none)");
+    EXPECT_EQ(out.text(), "G has too many ---SLOT--- lines.\r\n");
+}
+
+TEST_F(grid_test, failed_database_allocation_releases_the_games)
+{
+    // Three allocations per game (name, record, node), then the database itself.
+    memory_fail_allocation(7);
+    EXPECT_EQ(place(games_file({"a", "b"})), "(none)");
+}
+
+TEST_F(grid_test, assembly_leaves_the_games_that_do_not_fit_in_the_list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 236; i++)
+        names.push_back("g" + std::to_string(i));
+    std::string path = dir.write("DATABASE.TXT", games_file(names));
+    llist games = brivane_database_extract_items_from_file(path.c_str());
+    db = brivane_database_assemble_grid(&games);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(llist_length(&games), 2u);
+    EXPECT_STREQ(static_cast<brivane_item *>(games.first->data)->name, "g234");
+    llist_for_all_items(&games, item_free);
+    llist_remove_item_all(&games);
+}
+
+TEST_F(grid_test, search_finds_the_next_game_by_first_letter_in_walking_order)
+{
+    // A1 Kings, A2 apple, A3 kiwi; B1 Zebra, B2 9 Lives; B3 stays vacant.
+    place(games_file({"Kings@A1", "apple@A2", "kiwi@A3", "Zebra@B1", "9 Lives@B2"}));
+    ASSERT_NE(db, nullptr);
+    struct search_case {
+        char character;
+        int16_t x, y;
+        const char *found;   // null for none
+    };
+    const search_case cases[] = {
+        {'k', 0, 0, "kiwi"},     // the cursor cell is looked at last
+        {'K', 0, 2, "Kings"},    // wraps from B3 past the end to A1
+        {'a', 0, 1, "apple"},    // the only match is under the cursor
+        {'z', 0, 0, "Zebra"},
+        {'9', 1, 0, "9 Lives"},
+        {'q', 0, 0, nullptr},
+        {' ', 0, 0, nullptr},
+        {'!', 1, 1, nullptr},
+    };
+    for (const search_case &c : cases) {
+        brivane_item *found = brivane_database_alphabetic_search(db, c.character, c.x, c.y);
+        if (c.found) {
+            ASSERT_NE(found, nullptr) << c.character;
+            EXPECT_STREQ(found->name, c.found) << c.character;
+        } else {
+            EXPECT_EQ(found, nullptr) << c.character;
+        }
+    }
+}

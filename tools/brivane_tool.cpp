@@ -1,1 +1,48 @@
-int main() { return 0; }
+// brivane-tool: what people who make collections run beside the launcher.
+#include <cstdio>
+#include <cstring>
+
+#include "tool.h"
+
+namespace {
+
+constexpr const char *USAGE =
+    "usage: brivane-tool COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Tools for brivane collections.\n"
+    "\n"
+    "commands:\n"
+    "  check [FILE]   read a DATABASE.TXT (default: DATABASE.TXT here) exactly as the\n"
+    "                 launcher does and show where each game lands on the grid\n"
+    "\n"
+    "brivane-tool COMMAND --help tells more about a command.\n";
+
+struct tool_command {
+    const char *name;
+    int (*run)(int argc, char **argv);
+};
+
+constexpr tool_command COMMANDS[] = {
+    {"check", tool_check},
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    for (const tool_command &c : COMMANDS) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "brivane-tool: no command '%s'\n\n%s", argv[1], USAGE);
+    return 2;
+}
