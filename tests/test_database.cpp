@@ -1,6 +1,7 @@
 // Tests of the database: line analysis, the reader and its messages, grid placement, search.
 #include "database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -507,4 +508,32 @@ TEST_F(grid_test, search_finds_the_next_game_by_first_letter_in_walking_order)
             EXPECT_EQ(found, nullptr) << c.character;
         }
     }
+}
+
+TEST_F(database_test, every_failed_allocation_of_the_sample_collection_ends_cleanly)
+{
+    std::string text = file_read(BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT");
+    ASSERT_FALSE(text.empty());
+    const std::string out_of_memory[] = {
+        "Out of memory reading game name.\r\n",
+        "Out of memory handling new game.\r\n",
+        "Out of memory reading action name.\r\n",
+        "Out of memory handling new action.\r\n",
+        "Out of memory reading action line.\r\n",
+        "Memory failure during concatenating base64 string.\r\n",
+    };
+    unsigned long n = 1;
+    for (;; n++) {
+        memory_fail_allocation(n);
+        read_result r = read(text);
+        if (r.printed.empty())
+            break;   // the failing allocation lay beyond the reading
+        EXPECT_NE(std::find(std::begin(out_of_memory), std::end(out_of_memory), r.printed),
+                  std::end(out_of_memory))
+            << "allocation " << n << ": " << r.printed;
+        EXPECT_TRUE(r.games.empty()) << "allocation " << n;
+    }
+    memory_fail_allocation(0);
+    EXPECT_EQ(read(text).games.size(), 6u);
+    EXPECT_GT(n, 40u);
 }

@@ -17,10 +17,8 @@ struct tool_run {
 // Runs brivane-tool with the arguments (already quoted for the shell) in directory dir.
 tool_run tool(const scratch_directory &dir, const std::string &arguments)
 {
-    const char *tool_path = std::getenv("BRIVANE_TOOL");
-    EXPECT_NE(tool_path, nullptr) << "BRIVANE_TOOL names the tool under test";
-    std::string command = "cd '" + dir.path() + "' && '" + (tool_path ? tool_path : "false") +
-                          "' " + arguments + " >stdout 2>stderr";
+    std::string command = "cd '" + dir.path() + "' && '" BRIVANE_TOOL_PATH "' " + arguments +
+                          " >stdout 2>stderr";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
             file_read(dir.path() + "/stderr")};
