@@ -1,22 +1,42 @@
-// machine: the smallest virtual PC: open ports, an empty video window, recorded BIOS and DOS calls.
+// machine: the virtual PC's bus: ports to devices, the video window, CPU interrupt flag and
+// interrupt delivery, the BIOS and DOS services, and the frame handed to the host at retrace.
 //
-// Register map: none yet. Every port reads 0xFF, as an open ISA bus does, and writes are
-// dropped; video memory stores nothing and loads read 0xFF. The BIOS has no joystick service
-// (carry set). The interrupt vector table holds 256 plain function pointers.
+// Port map (each access costs CLOCK_PORT_ACCESS_US of virtual time):
+//   0x20-0x21   interrupt controller (pic)
+//   0x60, 0x64  keyboard controller (kbc)
+//   0x201       game port (gameport)
+//   0x388-0x389 AdLib (opl2)
+//   0x3B0-0x3DF VGA (vga); a read of 0x3DA that finds a new retrace ends the frame
+//   others      open bus: reads 0xFF, writes dropped
 #include "machine.h"
 
 #include <array>
 
+#include "clock.h"
+#include "gameport.h"
+#include "kbc.h"
+#include "pic.h"
+
 namespace {
 
 constexpr uint8_t OPEN_BUS = 0xFF;
-constexpr const char *DEFAULT_PROGRAM_PATH = "C:\\BRIVANE.EXE";
+constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
+constexpr uint8_t INPUT_STATUS_RETRACE = 0x08;
+constexpr uint8_t KEYBOARD_VECTOR = 0x09;
 
 struct machine_state {
+    machine_config config;
     std::vector<machine_call> calls;
     std::array<pc_interrupt_handler, 256> vectors{};
     bool interrupts_enabled = true;
-    std::string program_path = DEFAULT_PROGRAM_PATH;
+    bool in_interrupt = false;
+    uint32_t last_frame = 0;
+    uint32_t vram_stores = 0;
+    uint32_t port_accesses = 0;
+    machine_frame_handler frame_handler;
+    vga_picture picture;
+    std::vector<int16_t> samples;
+    std::vector<opl2_write> opl_writes;
 };
 
 machine_state &state()
@@ -30,24 +50,109 @@ void record(machine_call_kind kind, uint16_t argument)
     state().calls.push_back({kind, argument});
 }
 
+// The BIOS's own keyboard handler: takes the byte and acknowledges; there is no type-ahead
+// buffer because nothing reads one.
+void bios_keyboard_handler()
+{
+    pc_port_read(KBC_PORT_DATA);
+    pc_port_write(PIC_PORT_COMMAND, 0x20);
+}
+
+void frame_end(uint32_t number)
+{
+    machine_state &s = state();
+    s.last_frame = number;
+    s.samples.clear();
+    s.opl_writes.clear();
+    opl2_take(&s.samples, &s.opl_writes);
+    if (s.frame_handler) {
+        vga_scan_out(&s.picture);
+        machine_frame frame{number,         &s.picture,    &s.samples,
+                            &s.opl_writes, s.vram_stores, s.port_accesses};
+        s.frame_handler(frame);
+    }
+    s.vram_stores = 0;
+    s.port_accesses = 0;
+    machine_interrupts_service();
+}
+
+bool in_range(uint16_t port, uint16_t first, uint16_t last)
+{
+    return port >= first && port <= last;
+}
+
 } // namespace
 
-uint8_t pc_port_read(uint16_t) { return OPEN_BUS; }
-void pc_port_write(uint16_t, uint8_t) {}
-void pc_video_store(uint16_t, uint8_t) {}
-uint8_t pc_video_load(uint16_t) { return OPEN_BUS; }
+uint8_t pc_port_read(uint16_t port)
+{
+    machine_state &s = state();
+    clock_advance(CLOCK_PORT_ACCESS_US);
+    s.port_accesses++;
+    if (port == PIC_PORT_COMMAND || port == PIC_PORT_DATA)
+        return pic_port_read(port);
+    if (port == KBC_PORT_DATA || port == KBC_PORT_STATUS)
+        return kbc_port_read(port);
+    if (port == GAMEPORT_PORT)
+        return gameport_port_read(port);
+    if (port == OPL2_PORT_ADDRESS || port == OPL2_PORT_DATA)
+        return opl2_port_read(port);
+    if (in_range(port, VGA_PORT_FIRST, VGA_PORT_LAST)) {
+        uint8_t value = vga_port_read(port);
+        if (port == INPUT_STATUS_1 && (value & INPUT_STATUS_RETRACE)) {
+            uint32_t frame = clock_retrace_frame();
+            if (frame > s.last_frame)
+                frame_end(frame);
+        }
+        return value;
+    }
+    return OPEN_BUS;
+}
+
+void pc_port_write(uint16_t port, uint8_t value)
+{
+    machine_state &s = state();
+    clock_advance(CLOCK_PORT_ACCESS_US);
+    s.port_accesses++;
+    if (port == PIC_PORT_COMMAND || port == PIC_PORT_DATA) {
+        pic_port_write(port, value);
+        machine_interrupts_service();
+    } else if (port == KBC_PORT_DATA || port == KBC_PORT_STATUS) {
+        kbc_port_write(port, value);
+    } else if (port == GAMEPORT_PORT) {
+        gameport_port_write(port, value);
+    } else if (port == OPL2_PORT_ADDRESS || port == OPL2_PORT_DATA) {
+        opl2_port_write(port, value);
+    } else if (in_range(port, VGA_PORT_FIRST, VGA_PORT_LAST)) {
+        vga_port_write(port, value);
+    }
+}
+
+void pc_video_store(uint16_t offset, uint8_t value)
+{
+    state().vram_stores++;
+    vga_memory_store(offset, value);
+}
+
+uint8_t pc_video_load(uint16_t offset) { return vga_memory_load(offset); }
+
 void pc_interrupts_disable() { state().interrupts_enabled = false; }
-void pc_interrupts_enable() { state().interrupts_enabled = true; }
+
+void pc_interrupts_enable()
+{
+    state().interrupts_enabled = true;
+    machine_interrupts_service();
+}
 
 void pc_bios_set_video_mode(uint8_t mode)
 {
     record(MACHINE_CALL_BIOS_SET_VIDEO_MODE, mode);
+    vga_bios_set_mode(mode);
 }
 
-int16_t pc_bios_joystick(uint16_t subfunction, pc_joystick_registers *)
+int16_t pc_bios_joystick(uint16_t subfunction, pc_joystick_registers *out)
 {
     record(MACHINE_CALL_BIOS_JOYSTICK, subfunction);
-    return 1;
+    return gameport_bios_joystick(subfunction, out);
 }
 
 pc_interrupt_handler pc_dos_get_vector(uint8_t vector)
@@ -62,9 +167,58 @@ void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler)
     state().vectors[vector] = handler;
 }
 
-const char *pc_dos_program_path() { return state().program_path.c_str(); }
+const char *pc_dos_program_path() { return state().config.program_path.c_str(); }
 
-void machine_reset() { state() = machine_state{}; }
+void machine_power_on(const machine_config &config)
+{
+    machine_state &s = state();
+    s = machine_state{};
+    s.config = config;
+    s.vectors[KEYBOARD_VECTOR] = bios_keyboard_handler;
+    clock_reset();
+    pic_reset();
+    kbc_reset();
+    gameport_reset();
+    gameport_set_connected(config.joystick);
+    opl2_reset(config.adlib);
+    vga_reset();
+}
+
+void machine_reset() { machine_power_on(machine_config{}); }
+
+void machine_set_frame_handler(machine_frame_handler handler)
+{
+    state().frame_handler = std::move(handler);
+}
+
+void machine_queue_scan_bytes(const uint8_t *bytes, size_t count)
+{
+    kbc_queue(bytes, count);
+    machine_interrupts_service();
+}
+
+void machine_set_joystick_axis(int axis, int16_t value) { gameport_set_axis(axis, value); }
+void machine_set_joystick_button(int button, bool down) { gameport_set_button(button, down); }
+
 const std::vector<machine_call> &machine_calls() { return state().calls; }
-void machine_set_program_path(const std::string &path) { state().program_path = path; }
 bool machine_interrupts_enabled() { return state().interrupts_enabled; }
+uint64_t machine_time_us() { return clock_now(); }
+
+// The CPU takes one interrupt at a time: the handler runs with interrupts off and cannot be
+// interrupted itself, and the flag comes back on as the handler returns. A request raised
+// meanwhile (the next byte from the keyboard) is taken right after.
+void machine_interrupts_service()
+{
+    machine_state &s = state();
+    if (!s.interrupts_enabled || s.in_interrupt)
+        return;
+    for (int vector = pic_acknowledge(); vector >= 0; vector = pic_acknowledge()) {
+        pc_interrupt_handler handler = s.vectors[static_cast<uint8_t>(vector)];
+        s.in_interrupt = true;
+        s.interrupts_enabled = false;
+        if (handler)
+            handler();
+        s.in_interrupt = false;
+        s.interrupts_enabled = true;
+    }
+}

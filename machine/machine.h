@@ -1,12 +1,15 @@
-// machine: the host-side face of the virtual PC that sits behind pc/pc.h.
-// This is the smallest machine: no devices yet, but every BIOS and DOS call is recorded.
+// machine: the host-side face of the virtual PC behind pc/pc.h: power, input, and the frame
+// the host receives at every vertical retrace the program's polling reaches.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "opl2.h"
 #include "pc.h"
+#include "vga.h"
 
 enum machine_call_kind {
     MACHINE_CALL_BIOS_SET_VIDEO_MODE,
@@ -22,15 +25,48 @@ struct machine_call {
     uint16_t argument;
 };
 
-// Switches the machine on afresh: no calls recorded, every vector null, interrupts
-// enabled, the program path set to the DOS default.
-void machine_reset();
+struct machine_config {
+    bool adlib = true;                        // an OPL2 card answers at 0x388
+    bool joystick = false;                    // a stick is connected to the game port
+    std::string program_path = "C:\\BRIVANE.EXE";
+};
 
-// The calls made since the last reset, oldest first. Valid until the next call into the machine.
+// What the host gets at a vertical retrace: the frame's number (retraces count from power-on,
+// the first is 1), the picture on the monitor, the sound and OPL writes since the previous
+// frame, and what the program did meanwhile. Valid during the call only.
+struct machine_frame {
+    uint32_t number;
+    const vga_picture *picture;
+    const std::vector<int16_t> *samples;     // interleaved stereo at OPL2_SAMPLE_RATE
+    const std::vector<opl2_write> *opl_writes;
+    uint32_t vram_stores;
+    uint32_t port_accesses;
+};
+
+using machine_frame_handler = std::function<void(const machine_frame &)>;
+
+// Switches the machine on afresh: clock at 0, devices at power-on state (VGA in mode 3),
+// the BIOS keyboard handler on vector 9 and every other vector null, interrupts enabled,
+// no calls recorded, no frame handler.
+void machine_power_on(const machine_config &config);
+void machine_reset();   // machine_power_on with the default configuration
+
+// The host's part: called at each retrace, before the events it queues are delivered.
+void machine_set_frame_handler(machine_frame_handler handler);
+
+// Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.
+void machine_queue_scan_bytes(const uint8_t *bytes, size_t count);
+void machine_set_joystick_axis(int axis, int16_t value);
+void machine_set_joystick_button(int button, bool down);
+
+// The calls made since power-on, oldest first. Valid until the next call into the machine.
 const std::vector<machine_call> &machine_calls();
 
-// The program path that pc_dos_program_path gives from now on.
-void machine_set_program_path(const std::string &path);
-
-// Whether interrupts are enabled (CLI/STI balance as the program left it).
+// Whether interrupts are enabled (CLI/STI as the program left them).
 bool machine_interrupts_enabled();
+
+// Delivers pending interrupts now, when interrupts are enabled.
+void machine_interrupts_service();
+
+// Virtual time since power-on, in microseconds.
+uint64_t machine_time_us();

@@ -1,0 +1,2 @@
+// interrup: (being written)
+#include "interrup.h"

@@ -1,0 +1,1 @@
+// interrup: (being written)

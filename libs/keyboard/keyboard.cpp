@@ -1,0 +1,2 @@
+// keyboard: (being written)
+#include "keyboard.h"

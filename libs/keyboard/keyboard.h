@@ -1,0 +1,1 @@
+// keyboard: (being written)

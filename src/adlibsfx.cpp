@@ -1,0 +1,2 @@
+// adlibsfx: (being written)
+#include "adlibsfx.h"

@@ -1,0 +1,1 @@
+// adlibsfx: (being written)

@@ -1,0 +1,2 @@
+// col332: (being written)
+#include "col332.h"

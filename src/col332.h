@@ -1,0 +1,1 @@
+// col332: (being written)

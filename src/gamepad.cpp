@@ -1,0 +1,2 @@
+// gamepad: (being written)
+#include "gamepad.h"

@@ -1,0 +1,1 @@
+int brivane_main(int, char **) { return 1; }
