@@ -1,1 +1,167 @@
-// host: (being written)
+// host: one run of the program on the virtual PC, set up from the environment: which host,
+// the input script, the capture directory, the DOS path, the AdLib card and the stick.
+#include "host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "capture.h"
+#include "machine.h"
+
+namespace {
+
+bool flag_read(const char *name, bool *out, std::string *error)
+{
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return true;
+    if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0) {
+        *error = std::string(name) + " must be 0 or 1, not '" + value + "'";
+        return false;
+    }
+    *out = value[0] == '1';
+    return true;
+}
+
+std::string text_read(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The run's state while the program runs; the frame handler reaches it from inside the
+// program's polling.
+struct headless_run {
+    const host_settings *settings;
+    script events;
+    size_t next_event = 0;
+    uint32_t last_frame = 0;
+    capture out;
+};
+
+// Ends the process as a switch-off would: the capture is completed, the program gets no
+// chance to write anything more.
+[[noreturn]] void power_off(headless_run *run)
+{
+    run->out.close();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+void event_deliver(headless_run *run, const machine_frame &frame, const script_event &e)
+{
+    switch (e.kind) {
+    case SCRIPT_KEY_DOWN:
+    case SCRIPT_KEY_UP: {
+        std::vector<uint8_t> bytes = script_key_bytes(e.key, e.kind == SCRIPT_KEY_DOWN);
+        machine_queue_scan_bytes(bytes.data(), bytes.size());
+        break;
+    }
+    case SCRIPT_AXIS:
+        machine_set_joystick_axis(e.index, static_cast<int16_t>(e.value));
+        break;
+    case SCRIPT_BUTTON:
+        machine_set_joystick_button(e.index, e.value != 0);
+        break;
+    case SCRIPT_SHOT:
+        if (!run->out.shot(frame, e.file))
+            std::fprintf(stderr, "brivane: could not write the shot %s\n", e.file.c_str());
+        break;
+    case SCRIPT_POWEROFF:
+        power_off(run);
+    }
+}
+
+void frame_handle(headless_run *run, const machine_frame &frame)
+{
+    run->out.frame_add(frame);
+    const std::vector<script_event> &events = run->events.events;
+    while (run->next_event < events.size() && events[run->next_event].frame <= frame.number)
+        event_deliver(run, frame, events[run->next_event++]);
+    if (frame.number >= run->last_frame)
+        power_off(run);
+}
+
+} // namespace
+
+bool host_settings_from_environment(host_settings *settings, std::string *error)
+{
+    std::string kind = text_read("BRIVANE_HOST");
+    if (kind == "window") {
+        settings->kind = HOST_WINDOW;
+    } else if (kind.empty() || kind == "headless") {
+        settings->kind = HOST_HEADLESS;
+    } else {
+        *error = "BRIVANE_HOST must be window or headless, not '" + kind + "'";
+        return false;
+    }
+    settings->input = text_read("BRIVANE_INPUT");
+    settings->capture = text_read("BRIVANE_CAPTURE");
+    std::string dos_path = text_read("BRIVANE_DOS_PATH");
+    if (!dos_path.empty())
+        settings->dos_path = dos_path;
+    return flag_read("BRIVANE_ADLIB", &settings->adlib, error) &&
+           flag_read("BRIVANE_JOYSTICK", &settings->joystick, error);
+}
+
+int host_run(const host_settings &settings, int argc, char **argv, host_program program)
+{
+    headless_run run;
+    run.settings = &settings;
+    if (!settings.input.empty()) {
+        std::ifstream in(settings.input, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "brivane: cannot read the input script %s\n",
+                         settings.input.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!script_parse(text.str(), &run.events, &error)) {
+            std::fprintf(stderr, "brivane: %s: %s\n", settings.input.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    for (const script_event &e : run.events.events) {
+        if (e.kind == SCRIPT_SHOT && settings.capture.empty()) {
+            std::fprintf(stderr, "brivane: %s: the script takes shots but BRIVANE_CAPTURE names "
+                                 "no directory for them\n",
+                         settings.input.c_str());
+            return 2;
+        }
+    }
+    if (!settings.capture.empty()) {
+        std::string error;
+        if (!run.out.open(settings.capture, &error)) {
+            std::fprintf(stderr, "brivane: cannot capture into %s\n", error.c_str());
+            return 2;
+        }
+    }
+    run.last_frame = run.events.last_frame + HOST_FRAMES_AFTER_SCRIPT;
+
+    machine_config config;
+    config.adlib = settings.adlib;
+    config.joystick = settings.joystick;
+    config.program_path = settings.dos_path;
+    machine_power_on(config);
+    machine_set_frame_handler([&run](const machine_frame &frame) { frame_handle(&run, frame); });
+
+    std::vector<std::string> words{settings.dos_path};
+    for (int i = 1; i < argc; i++)
+        words.push_back(argv[i]);
+    std::vector<char *> dos_argv;
+    for (std::string &w : words)
+        dos_argv.push_back(w.data());
+    dos_argv.push_back(nullptr);
+    int code = program(static_cast<int>(words.size()), dos_argv.data());
+
+    machine_set_frame_handler(nullptr);
+    run.out.close();
+    return code;
+}

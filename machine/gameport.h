@@ -1,4 +1,4 @@
-// gameport: the virtual PC's game port at 0x201 with one stick (A) and the BIOS joystick service.
+// gameport: the virtual PC's game port at 0x201 with sticks A and B and the BIOS joystick service.
 #pragma once
 
 #include <cstdint>

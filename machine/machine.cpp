@@ -30,6 +30,7 @@ struct machine_state {
     std::array<pc_interrupt_handler, 256> vectors{};
     bool interrupts_enabled = true;
     bool in_interrupt = false;
+    bool in_frame = false;          // the host's frame handler is running
     uint32_t last_frame = 0;
     uint32_t vram_stores = 0;
     uint32_t port_accesses = 0;
@@ -69,7 +70,10 @@ void frame_end(uint32_t number)
         vga_scan_out(&s.picture);
         machine_frame frame{number,         &s.picture,    &s.samples,
                             &s.opl_writes, s.vram_stores, s.port_accesses};
+        // What the host queues now is delivered once it has returned.
+        s.in_frame = true;
         s.frame_handler(frame);
+        s.in_frame = false;
     }
     s.vram_stores = 0;
     s.port_accesses = 0;
@@ -210,7 +214,7 @@ uint64_t machine_time_us() { return clock_now(); }
 void machine_interrupts_service()
 {
     machine_state &s = state();
-    if (!s.interrupts_enabled || s.in_interrupt)
+    if (!s.interrupts_enabled || s.in_interrupt || s.in_frame)
         return;
     for (int vector = pic_acknowledge(); vector >= 0; vector = pic_acknowledge()) {
         pc_interrupt_handler handler = s.vectors[static_cast<uint8_t>(vector)];

@@ -1,0 +1,36 @@
+// host: one run of the program on the virtual PC, set up from the environment: which host,
+// the input script, the capture directory, the DOS path, the AdLib card and the stick.
+#pragma once
+
+#include <string>
+
+#include "script.h"
+
+enum host_kind {
+    HOST_HEADLESS,
+    HOST_WINDOW,
+};
+
+struct host_settings {
+    host_kind kind = HOST_HEADLESS;
+    std::string input;            // BRIVANE_INPUT: the script's path, empty for none
+    std::string capture;          // BRIVANE_CAPTURE: the directory, empty for none
+    std::string dos_path = "C:\\BRIVANE.EXE";
+    bool adlib = true;
+    bool joystick = false;
+};
+
+// The headless host switches the machine off this many frames after the script's last event.
+constexpr uint32_t HOST_FRAMES_AFTER_SCRIPT = 700;
+
+// Reads the BRIVANE_ variables. False with the reason in *error for a value it cannot use.
+bool host_settings_from_environment(host_settings *settings, std::string *error);
+
+// The program's entry, as a host calls it once: the DOS command line, argument 0 the path.
+using host_program = int (*)(int argc, char **argv);
+
+// Runs program on a machine switched on with the settings, with the DOS command line made of
+// the DOS path and arguments; returns the exit code the process should end with: the
+// program's, 1 when the machine was switched off under it, 2 when the script or the capture
+// directory cannot be used (the reason is then on standard error).
+int host_run(const host_settings &settings, int argc, char **argv, host_program program);
