@@ -23,3 +23,6 @@ void opl2_port_write(uint16_t port, uint8_t value);
 // Renders the card's output up to the current time and moves out the samples (interleaved
 // left, right) and register writes since the last call.
 void opl2_take(std::vector<int16_t> *samples, std::vector<opl2_write> *writes);
+
+// Inspection for tests: reads of the status port (0x388) since the last reset; 0 without a card.
+uint64_t opl2_status_read_count();
