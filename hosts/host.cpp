@@ -148,6 +148,8 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
     machine_config config;
     config.adlib = settings.adlib;
     config.joystick = settings.joystick;
+    // Nothing would hear the sound of a run without a capture directory.
+    config.sound = !settings.capture.empty();
     config.program_path = settings.dos_path;
     machine_power_on(config);
     machine_set_frame_handler([&run](const machine_frame &frame) { frame_handle(&run, frame); });

@@ -19,3 +19,9 @@ uint32_t clock_retrace_frame()
         return 0;
     return static_cast<uint32_t>(whole);
 }
+
+uint64_t clock_next_retrace_start()
+{
+    double next = std::floor(static_cast<double>(now_us) / CLOCK_FRAME_US) + 1;
+    return static_cast<uint64_t>(std::ceil(next * CLOCK_FRAME_US));
+}

@@ -17,3 +17,6 @@ void clock_advance(uint64_t us);
 // The retrace that is under way at the current time: its frame number (retrace n starts at
 // n frames after power-on, the first at frame 1), or 0 outside a retrace.
 uint32_t clock_retrace_frame();
+
+// The first microsecond of the next retrace after the current time.
+uint64_t clock_next_retrace_start();

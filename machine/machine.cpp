@@ -8,6 +8,12 @@
 //   0x388-0x389 AdLib (opl2)
 //   0x3B0-0x3DF VGA (vga); a read of 0x3DA that finds a new retrace ends the frame
 //   others      open bus: reads 0xFF, writes dropped
+//
+// A program that reads 0x3DA twice in a row outside the retrace, with no other access to a
+// port or video memory between, is spinning until the next one; the clock then moves
+// straight to it. Nothing the program can see changes (no other
+// port is touched meanwhile and interrupts come only at retrace), but a frame costs a few
+// port reads instead of fourteen thousand.
 #include "machine.h"
 
 #include <array>
@@ -34,6 +40,7 @@ struct machine_state {
     uint32_t last_frame = 0;
     uint32_t vram_stores = 0;
     uint32_t port_accesses = 0;
+    bool spinning = false;          // the last access was a read of 0x3DA outside a retrace
     machine_frame_handler frame_handler;
     vga_picture picture;
     std::vector<int16_t> samples;
@@ -92,6 +99,8 @@ uint8_t pc_port_read(uint16_t port)
     machine_state &s = state();
     clock_advance(CLOCK_PORT_ACCESS_US);
     s.port_accesses++;
+    bool was_spinning = s.spinning;
+    s.spinning = false;
     if (port == PIC_PORT_COMMAND || port == PIC_PORT_DATA)
         return pic_port_read(port);
     if (port == KBC_PORT_DATA || port == KBC_PORT_STATUS)
@@ -102,10 +111,16 @@ uint8_t pc_port_read(uint16_t port)
         return opl2_port_read(port);
     if (in_range(port, VGA_PORT_FIRST, VGA_PORT_LAST)) {
         uint8_t value = vga_port_read(port);
-        if (port == INPUT_STATUS_1 && (value & INPUT_STATUS_RETRACE)) {
+        if (port != INPUT_STATUS_1)
+            return value;
+        if (value & INPUT_STATUS_RETRACE) {
             uint32_t frame = clock_retrace_frame();
             if (frame > s.last_frame)
                 frame_end(frame);
+        } else if (was_spinning) {
+            clock_advance(clock_next_retrace_start() - 1 - clock_now());
+        } else {
+            s.spinning = true;
         }
         return value;
     }
@@ -117,6 +132,7 @@ void pc_port_write(uint16_t port, uint8_t value)
     machine_state &s = state();
     clock_advance(CLOCK_PORT_ACCESS_US);
     s.port_accesses++;
+    s.spinning = false;
     if (port == PIC_PORT_COMMAND || port == PIC_PORT_DATA) {
         pic_port_write(port, value);
         machine_interrupts_service();
@@ -134,10 +150,15 @@ void pc_port_write(uint16_t port, uint8_t value)
 void pc_video_store(uint16_t offset, uint8_t value)
 {
     state().vram_stores++;
+    state().spinning = false;
     vga_memory_store(offset, value);
 }
 
-uint8_t pc_video_load(uint16_t offset) { return vga_memory_load(offset); }
+uint8_t pc_video_load(uint16_t offset)
+{
+    state().spinning = false;
+    return vga_memory_load(offset);
+}
 
 void pc_interrupts_disable() { state().interrupts_enabled = false; }
 
@@ -184,7 +205,7 @@ void machine_power_on(const machine_config &config)
     kbc_reset();
     gameport_reset();
     gameport_set_connected(config.joystick);
-    opl2_reset(config.adlib);
+    opl2_reset(config.adlib, config.sound);
     vga_reset();
 }
 

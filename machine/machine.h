@@ -28,6 +28,7 @@ struct machine_call {
 struct machine_config {
     bool adlib = true;                        // an OPL2 card answers at 0x388
     bool joystick = false;                    // a stick is connected to the game port
+    bool sound = true;                        // the card's sound is computed (else silence)
     std::string program_path = "C:\\BRIVANE.EXE";
 };
 

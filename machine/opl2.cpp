@@ -68,7 +68,7 @@ struct card {
     bool present = false;
     uint8_t address = 0;
     timer timers[2];
-    std::unique_ptr<CNemuopl> chip;   // null without a card
+    std::unique_ptr<CNemuopl> chip;   // null without a card or when no sound is wanted
     uint64_t rendered = 0;            // samples since power-on, the taken and the pending
     std::vector<int16_t> samples;     // pending: rendered since the last take
     std::vector<opl2_write> writes;   // pending: written since the last take
@@ -169,21 +169,22 @@ void register_write(uint8_t reg, uint8_t value)
     else if (reg == REGISTER_TIMER_CONTROL)
         timer_control_write(value);
     c.writes.push_back({reg, value});
-    c.chip->write(reg, value);
+    if (c.chip)
+        c.chip->write(reg, value);
 }
 
 } // namespace
 
 // Power-on, releasing the previous emulator: latch 0, timers stopped and unmasked with
 // presets 0, flags clear, nothing pending. The sample clock starts at the current time.
-void opl2_reset(bool present)
+void opl2_reset(bool present, bool render)
 {
     card &c = state();
     c = card{};
     c.present = present;
     for (int i = 0; i < 2; i++)
         c.timers[i].count_us = TIMER_COUNT_US[i];
-    if (present)
+    if (present && render)
         c.chip = std::make_unique<CNemuopl>(OPL2_SAMPLE_RATE);
     c.rendered = samples_at(clock_now());
 }

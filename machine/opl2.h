@@ -15,8 +15,9 @@ struct opl2_write {
     uint8_t value;
 };
 
-// Power-on; without a card (present false) the ports read 0xFF and writes are dropped.
-void opl2_reset(bool present);
+// Power-on; without a card (present false) the ports read 0xFF and writes are dropped. With
+// render false the card answers as ever but its sound is not computed: silence comes out.
+void opl2_reset(bool present, bool render = true);
 uint8_t opl2_port_read(uint16_t port);
 void opl2_port_write(uint16_t port, uint8_t value);
 

@@ -8,6 +8,16 @@
 
 #include "support.h"
 
+// The PNG reader is a single-header library; its own code is not held to our warnings.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 TEST(host_script, reads_every_kind_of_event_in_frame_order)
 {
     script s;
@@ -82,4 +92,141 @@ TEST(host_script, keys_send_their_set_1_bytes)
     EXPECT_EQ(script_key_bytes(0xC8, true), (std::vector<uint8_t>{0xE0, 0x48}));
     EXPECT_EQ(script_key_bytes(0xC8, false), (std::vector<uint8_t>{0xE0, 0xC8}));
     EXPECT_EQ(script_key_bytes(0xAA, true), (std::vector<uint8_t>{0xE0, 0x2A}));
+}
+
+namespace {
+
+struct launcher_run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the launcher headless in dir with the given environment assignments and arguments.
+launcher_run launcher(const scratch_directory &dir, const std::string &environment,
+                      const std::string &arguments = "-WITHINBATCH")
+{
+    std::string command = "cd '" + dir.path() + "' && env -u BRIVANE_HOST -u BRIVANE_INPUT "
+                          "-u BRIVANE_CAPTURE BRIVANE_HOST=headless " + environment + " '" +
+                          BRIVANE_LAUNCHER_PATH "' " + arguments + " >stdout 2>stderr";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
+            file_read(dir.path() + "/stderr")};
+}
+
+} // namespace
+
+TEST(host_headless, malformed_script_stops_before_the_program_starts)
+{
+    scratch_directory dir;
+    dir.write("tour.txt", "10 tap ESC\n20 press FOO\n");
+    launcher_run r = launcher(dir, "BRIVANE_INPUT=tour.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "brivane: tour.txt: line 2: no key is called 'FOO'\n");
+}
+
+TEST(host_headless, bad_settings_are_named)
+{
+    scratch_directory dir;
+    EXPECT_EQ(launcher(dir, "BRIVANE_ADLIB=yes").err, "brivane: BRIVANE_ADLIB must be 0 or 1, not 'yes'\n");
+    EXPECT_EQ(launcher(dir, "BRIVANE_HOST=tty").err,
+              "brivane: BRIVANE_HOST must be window or headless, not 'tty'\n");
+    dir.write("shots.txt", "5 shot a.png\n");
+    launcher_run r = launcher(dir, "BRIVANE_INPUT=shots.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("BRIVANE_CAPTURE"), std::string::npos) << r.err;
+}
+
+namespace {
+
+struct png_picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    // The colour at (x, y) as 0xRRGGBB.
+    uint32_t at(int x, int y) const
+    {
+        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    }
+};
+
+png_picture png_read(const std::string &path)
+{
+    png_picture picture;
+    int channels = 0;
+    unsigned char *pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels) {
+        picture.rgb.assign(pixels, pixels + picture.width * picture.height * 3);
+        stbi_image_free(pixels);
+    }
+    return picture;
+}
+
+// The DAC's 6-bit component as the monitor shows it in 8 bits.
+uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6)
+{
+    auto eight = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    return eight(r6) << 16 | eight(g6) << 8 | eight(b6);
+}
+
+} // namespace
+
+TEST(host_headless, scripted_run_leaves_its_shots_sound_and_figures)
+{
+    scratch_directory dir;
+    dir.write("tour.txt", "60 shot colours.png\n70 tap A\n100 tap ESC\n");
+    launcher_run r = launcher(dir, "BRIVANE_INPUT=tour.txt BRIVANE_CAPTURE=capture");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Goodbye."), std::string::npos) << r.out;
+
+    // The hardware check's picture: 16 x 16 squares of 20 x 12 pixels, square n in colour n
+    // of the 3-3-2 palette (red 9r, green 9g, blue 21b), and a white bar below.
+    png_picture shot = png_read(dir.path() + "/capture/colours.png");
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 200);
+    EXPECT_EQ(shot.at(5, 5), shown(0, 0, 0));
+    EXPECT_EQ(shot.at(30, 20), shown(0, 9 * 4, 21 * 1));        // colour 0x11
+    EXPECT_EQ(shot.at(319, 191), shown(63, 63, 63));            // colour 0xFF
+    EXPECT_EQ(shot.at(100, 150), shown(9 * 6, 9 * 1, 21 * 1));  // colour 0xC5
+    EXPECT_EQ(shot.at(160, 195), shown(63, 63, 63));
+
+    // Effect 4 at start (0xA0 <- 0xF4, 0xB0 <- 0x35), effect 0 for the A key.
+    std::string opl = file_read(dir.path() + "/capture/opl.txt");
+    EXPECT_NE(opl.find(" A0 F4\n"), std::string::npos);
+    EXPECT_NE(opl.find(" B0 35\n"), std::string::npos);
+    EXPECT_NE(opl.find(" A0 BC\n"), std::string::npos);
+    std::string frames = file_read(dir.path() + "/capture/frames.tsv");
+    EXPECT_EQ(frames.rfind("frame\tvram_stores\tport_accesses\n", 0), 0u);
+    std::string audio = file_read(dir.path() + "/capture/audio.wav");
+    ASSERT_GT(audio.size(), 44u);
+    EXPECT_EQ(audio.substr(0, 4), "RIFF");
+    EXPECT_EQ(audio.substr(8, 8), "WAVEfmt ");
+    // About 1.5 s of 16-bit stereo sound at 49716 Hz: the run ends soon after the Esc.
+    EXPECT_GT(audio.size(), 100 * 49716u * 4 / 70);
+}
+
+TEST(host_headless, poweroff_ends_the_run_at_once_with_exit_code_1)
+{
+    scratch_directory dir;
+    dir.write("off.txt", "30 poweroff\n");
+    launcher_run r = launcher(dir, "BRIVANE_INPUT=off.txt BRIVANE_CAPTURE=capture");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("Goodbye."), std::string::npos) << r.out;
+    std::string frames = file_read(dir.path() + "/capture/frames.tsv");
+    EXPECT_NE(frames.find("\n30\t"), std::string::npos);
+    EXPECT_EQ(frames.find("\n31\t"), std::string::npos);
+}
+
+TEST(host_headless, without_a_script_the_machine_goes_off_after_700_frames)
+{
+    scratch_directory dir;
+    launcher_run r = launcher(dir, "BRIVANE_CAPTURE=capture BRIVANE_ADLIB=0");
+    EXPECT_EQ(r.status, 1);
+    std::string frames = file_read(dir.path() + "/capture/frames.tsv");
+    EXPECT_NE(frames.find("\n700\t"), std::string::npos);
+    EXPECT_EQ(frames.find("\n701\t"), std::string::npos);
+    EXPECT_EQ(file_read(dir.path() + "/capture/opl.txt"), "");   // no card, no writes
 }

@@ -55,3 +55,72 @@ TEST_F(machine_test, reset_switches_the_machine_on_afresh)
     EXPECT_TRUE(machine_interrupts_enabled());
     EXPECT_STREQ(pc_dos_program_path(), "C:\\BRIVANE.EXE");
 }
+
+namespace {
+
+// Polls input status 1 as the program's retrace wait does: until the retrace bit is clear,
+// then until it is set.
+void retrace_wait()
+{
+    while (pc_port_read(0x3DA) & 0x08) {
+    }
+    while (!(pc_port_read(0x3DA) & 0x08)) {
+    }
+}
+
+} // namespace
+
+TEST_F(machine_test, each_retrace_the_polling_reaches_is_one_frame_for_the_host)
+{
+    std::vector<machine_frame> frames;
+    std::vector<uint64_t> times;
+    machine_set_frame_handler([&](const machine_frame &f) {
+        frames.push_back(f);
+        times.push_back(machine_time_us());
+    });
+    retrace_wait();
+    pc_video_store(0, 1);
+    pc_video_store(1, 2);
+    retrace_wait();
+    retrace_wait();
+    ASSERT_EQ(frames.size(), 3u);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(frames[i].number, i + 1);
+        // Frame n starts n frames of 1 s / 70.086 after power-on.
+        EXPECT_NEAR(static_cast<double>(times[i]), (i + 1) * 1e6 / 70.086, 2.0);
+    }
+    EXPECT_EQ(frames[1].vram_stores, 2u);
+    EXPECT_EQ(frames[2].vram_stores, 0u);
+    // The wait spins on 0x3DA; the clock moves on to the retrace after the second read.
+    EXPECT_LT(frames[2].port_accesses, 100u);
+    EXPECT_EQ(frames[0].picture->width * frames[0].picture->height * 3,
+              static_cast<int>(frames[0].picture->rgb.size()));
+}
+
+TEST_F(machine_test, polling_within_one_retrace_ends_its_frame_once)
+{
+    int frames = 0;
+    machine_set_frame_handler([&](const machine_frame &) { frames++; });
+    retrace_wait();
+    for (int i = 0; i < 20; i++)
+        pc_port_read(0x3DA);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(machine_test, spinning_on_the_status_port_skips_to_the_retrace_but_other_work_does_not)
+{
+    int frames = 0;
+    machine_set_frame_handler([&](const machine_frame &) { frames++; });
+    retrace_wait();
+    uint64_t start = machine_time_us();
+    // Reads of another port between the status reads: nothing is skipped.
+    for (int i = 0; i < 1000; i++) {
+        pc_port_read(0x3DA);
+        pc_port_read(0x201);
+    }
+    EXPECT_EQ(machine_time_us() - start, 2000u);
+    EXPECT_EQ(frames, 1);
+    retrace_wait();
+    EXPECT_EQ(frames, 2);
+    EXPECT_NEAR(static_cast<double>(machine_time_us()), 2 * 1e6 / 70.086, 2.0);
+}

@@ -1,0 +1,81 @@
+// Benchmarks of the virtual PC itself: what scanning out a frame and storing to video memory
+// cost, so that what the machine adds to each frame stays visible.
+#include <benchmark/benchmark.h>
+
+#include "machine.h"
+
+namespace {
+
+// The menu's unchained 320 x 200 mode, set up as the program does it.
+void menu_mode_enter()
+{
+    machine_reset();
+    pc_bios_set_video_mode(0x13);
+    pc_port_write(0x3C4, 0x04);
+    pc_port_write(0x3C5, static_cast<uint8_t>(pc_port_read(0x3C5) & ~0x08));
+    pc_port_write(0x3D4, 0x14);
+    pc_port_write(0x3D5, 0x00);
+    pc_port_write(0x3D4, 0x17);
+    pc_port_write(0x3D5, 0xE3);
+    pc_port_write(0x3C4, 0x02);
+    pc_port_write(0x3C5, 0x0F);
+    for (uint32_t offset = 0; offset < 0x10000; offset++)
+        pc_video_store(static_cast<uint16_t>(offset), static_cast<uint8_t>(offset * 7));
+}
+
+void scan_out_of_a_menu_frame(benchmark::State &state)
+{
+    menu_mode_enter();
+    vga_picture picture;
+    for (auto _ : state) {
+        vga_scan_out(&picture);
+        benchmark::DoNotOptimize(picture.rgb.data());
+    }
+}
+
+void scan_out_of_the_text_screen(benchmark::State &state)
+{
+    machine_reset();
+    vga_text_write("brivane\r\n", 9);
+    vga_picture picture;
+    for (auto _ : state) {
+        vga_scan_out(&picture);
+        benchmark::DoNotOptimize(picture.rgb.data());
+    }
+}
+
+void store_to_video_memory(benchmark::State &state)
+{
+    menu_mode_enter();
+    uint16_t offset = 0;
+    for (auto _ : state)
+        pc_video_store(offset++, 0x5A);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void load_from_video_memory(benchmark::State &state)
+{
+    menu_mode_enter();
+    uint16_t offset = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pc_video_load(offset++));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void port_read_of_input_status(benchmark::State &state)
+{
+    machine_reset();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pc_port_read(0x3DA));
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+
+BENCHMARK(scan_out_of_a_menu_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(scan_out_of_the_text_screen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(store_to_video_memory);
+BENCHMARK(load_from_video_memory);
+BENCHMARK(port_read_of_input_status);
+
+BENCHMARK_MAIN();
