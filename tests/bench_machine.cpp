@@ -62,12 +62,26 @@ void load_from_video_memory(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void port_read_of_input_status(benchmark::State &state)
+void port_read_of_a_vga_register(benchmark::State &state)
 {
     machine_reset();
+    pc_port_write(0x3C4, 0x02);
     for (auto _ : state)
-        benchmark::DoNotOptimize(pc_port_read(0x3DA));
+        benchmark::DoNotOptimize(pc_port_read(0x3C5));
     state.SetItemsProcessed(state.iterations());
+}
+
+// A frame of a program that only waits for the retrace: what the machine itself costs a frame
+// (the AdLib's sound, computed for the frame, included).
+void frame_of_an_idle_program(benchmark::State &state)
+{
+    machine_reset();
+    for (auto _ : state) {
+        while (pc_port_read(0x3DA) & 0x08) {
+        }
+        while (!(pc_port_read(0x3DA) & 0x08)) {
+        }
+    }
 }
 
 } // namespace
@@ -76,6 +90,7 @@ BENCHMARK(scan_out_of_a_menu_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scan_out_of_the_text_screen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(store_to_video_memory);
 BENCHMARK(load_from_video_memory);
-BENCHMARK(port_read_of_input_status);
+BENCHMARK(port_read_of_a_vga_register);
+BENCHMARK(frame_of_an_idle_program)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
