@@ -1,9 +1,6 @@
 // Tests of the hosts: the input script, and whole headless runs of the launcher.
 #include "script.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "support.h"
@@ -96,22 +93,12 @@ TEST(host_script, keys_send_their_set_1_bytes)
 
 namespace {
 
-struct launcher_run {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the launcher headless in dir with the given environment assignments and arguments.
-launcher_run launcher(const scratch_directory &dir, const std::string &environment,
-                      const std::string &arguments = "-WITHINBATCH")
+command_result launcher(const scratch_directory &dir, const std::string &environment,
+                        const std::string &arguments = "-WITHINBATCH")
 {
-    std::string command = "cd '" + dir.path() + "' && env -u BRIVANE_HOST -u BRIVANE_INPUT "
-                          "-u BRIVANE_CAPTURE BRIVANE_HOST=headless " + environment + " '" +
-                          BRIVANE_LAUNCHER_PATH "' " + arguments + " >stdout 2>stderr";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
-            file_read(dir.path() + "/stderr")};
+    return command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless " +
+                                environment + " '" BRIVANE_LAUNCHER_PATH "' " + arguments);
 }
 
 } // namespace
@@ -120,7 +107,7 @@ TEST(host_headless, malformed_script_stops_before_the_program_starts)
 {
     scratch_directory dir;
     dir.write("tour.txt", "10 tap ESC\n20 press FOO\n");
-    launcher_run r = launcher(dir, "BRIVANE_INPUT=tour.txt");
+    command_result r = launcher(dir, "BRIVANE_INPUT=tour.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "brivane: tour.txt: line 2: no key is called 'FOO'\n");
@@ -133,7 +120,7 @@ TEST(host_headless, bad_settings_are_named)
     EXPECT_EQ(launcher(dir, "BRIVANE_HOST=tty").err,
               "brivane: BRIVANE_HOST must be window or headless, not 'tty'\n");
     dir.write("shots.txt", "5 shot a.png\n");
-    launcher_run r = launcher(dir, "BRIVANE_INPUT=shots.txt");
+    command_result r = launcher(dir, "BRIVANE_INPUT=shots.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("BRIVANE_CAPTURE"), std::string::npos) << r.err;
 }
@@ -177,7 +164,7 @@ TEST(host_headless, scripted_run_leaves_its_shots_sound_and_figures)
 {
     scratch_directory dir;
     dir.write("tour.txt", "60 shot colours.png\n70 tap A\n100 tap ESC\n");
-    launcher_run r = launcher(dir, "BRIVANE_INPUT=tour.txt BRIVANE_CAPTURE=capture");
+    command_result r = launcher(dir, "BRIVANE_INPUT=tour.txt BRIVANE_CAPTURE=capture");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("Goodbye."), std::string::npos) << r.out;
@@ -212,7 +199,7 @@ TEST(host_headless, poweroff_ends_the_run_at_once_with_exit_code_1)
 {
     scratch_directory dir;
     dir.write("off.txt", "30 poweroff\n");
-    launcher_run r = launcher(dir, "BRIVANE_INPUT=off.txt BRIVANE_CAPTURE=capture");
+    command_result r = launcher(dir, "BRIVANE_INPUT=off.txt BRIVANE_CAPTURE=capture");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.find("Goodbye."), std::string::npos) << r.out;
     std::string frames = file_read(dir.path() + "/capture/frames.tsv");
@@ -223,7 +210,7 @@ TEST(host_headless, poweroff_ends_the_run_at_once_with_exit_code_1)
 TEST(host_headless, without_a_script_the_machine_goes_off_after_700_frames)
 {
     scratch_directory dir;
-    launcher_run r = launcher(dir, "BRIVANE_CAPTURE=capture BRIVANE_ADLIB=0");
+    command_result r = launcher(dir, "BRIVANE_CAPTURE=capture BRIVANE_ADLIB=0");
     EXPECT_EQ(r.status, 1);
     std::string frames = file_read(dir.path() + "/capture/frames.tsv");
     EXPECT_NE(frames.find("\n700\t"), std::string::npos);

@@ -1,27 +1,14 @@
 // Tests of brivane-tool as a user runs it: the listing, the messages, the exit codes.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "support.h"
 
 namespace {
 
-struct tool_run {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs brivane-tool with the arguments (already quoted for the shell) in directory dir.
-tool_run tool(const scratch_directory &dir, const std::string &arguments)
+command_result tool(const scratch_directory &dir, const std::string &arguments)
 {
-    std::string command = "cd '" + dir.path() + "' && '" BRIVANE_TOOL_PATH "' " + arguments +
-                          " >stdout 2>stderr";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
-            file_read(dir.path() + "/stderr")};
+    return command_run(dir, "'" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
 } // namespace
@@ -32,7 +19,7 @@ TEST(tool_check, lists_the_games_in_walking_order_and_sums_up)
     dir.write("DATABASE.TXT", "Alpha\n---ACTION--- Play\nALPHA.EXE\n---ENDGAME---\n"
                               "Zed\n---SLOT--- B1\n---ENDGAME---\n"
                               "Beta\r\n---SLOT--- A2\r\n---ENDGAME---\r\n");
-    tool_run r = tool(dir, "check");
+    command_result r = tool(dir, "check");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A1 Alpha\nA2 Beta\nB1 Zed\n3 games on a 2 by 2 grid\n");
     EXPECT_EQ(r.err, "");
@@ -42,7 +29,7 @@ TEST(tool_check, reads_the_file_it_is_given)
 {
     scratch_directory dir;
     dir.write("mine.txt", "Only\n---SLOT--- C2\n");
-    tool_run r = tool(dir, "check mine.txt");
+    command_result r = tool(dir, "check mine.txt");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "C2 Only\n1 games on a 3 by 2 grid\n");
 }
@@ -51,7 +38,7 @@ TEST(tool_check, prints_the_readers_message_on_failure)
 {
     scratch_directory dir;
     dir.write("DATABASE.TXT", "G\n---SLOT--- a1\n");
-    tool_run r = tool(dir, "check");
+    command_result r = tool(dir, "check");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Unexpected text near: ---SLOT---a1. Please check syntax.\r\n");
 
@@ -68,7 +55,7 @@ TEST(tool_check, names_the_games_that_do_not_fit_on_standard_error)
     for (int i = 0; i < 236; i++)
         text += "game " + std::to_string(i) + "\n---ENDGAME---\n";
     dir.write("DATABASE.TXT", text);
-    tool_run r = tool(dir, "check");
+    command_result r = tool(dir, "check");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, 9), "A1 game 0");
     EXPECT_NE(r.out.find("Z9 game 233\n234 games on a 26 by 9 grid\n"), std::string::npos);
@@ -80,7 +67,7 @@ TEST(tool_check, explains_itself)
 {
     scratch_directory dir;
     for (const char *arguments : {"--help", "check --help"}) {
-        tool_run r = tool(dir, arguments);
+        command_result r = tool(dir, arguments);
         EXPECT_EQ(r.status, 0) << arguments;
         EXPECT_NE(r.out.find("check [FILE]"), std::string::npos) << arguments;
     }

@@ -2,6 +2,7 @@
 // output, scratch directories and files.
 #include "support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,4 +73,12 @@ std::string file_read(const std::string &path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+command_result command_run(const scratch_directory &dir, const std::string &command)
+{
+    std::string line = "cd '" + dir.path() + "' && " + command + " >stdout 2>stderr";
+    int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
+            file_read(dir.path() + "/stderr")};
 }

@@ -41,3 +41,15 @@ private:
 };
 
 std::string file_read(const std::string &path);
+
+// What a command run through the shell left: its exit code (-1 when a signal ended it) and
+// what it wrote to standard output and standard error.
+struct command_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs command (shell syntax, already quoted) in directory dir, whose files stdout and stderr
+// receive the two streams.
+command_result command_run(const scratch_directory &dir, const std::string &command);
