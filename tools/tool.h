@@ -3,3 +3,4 @@
 
 // check [FILE]: reads a database as the launcher does and lists where its games stand.
 int tool_check(int argc, char **argv);
+int tool_font(int argc, char **argv);

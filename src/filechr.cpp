@@ -1,0 +1,1 @@
+// filechr: (being written)

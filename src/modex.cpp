@@ -1,0 +1,1 @@
+// modex: (being written)

@@ -1,0 +1,1 @@
+// pane: (being written)

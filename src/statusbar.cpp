@@ -1,0 +1,1 @@
+// statusbar: (being written)

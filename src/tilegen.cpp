@@ -1,0 +1,1 @@
+// tilegen: (being written)

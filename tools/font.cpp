@@ -1,0 +1,3 @@
+// font: (being written)
+#include "tool.h"
+int tool_font(int, char **) { return 2; }
