@@ -24,6 +24,7 @@ struct tool_command {
 
 constexpr tool_command COMMANDS[] = {
     {"check", tool_check},
+    {"font", tool_font},
 };
 
 } // namespace
