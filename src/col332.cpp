@@ -93,9 +93,10 @@ int16_t colour332_darker_than(uint8_t a, uint8_t b)
     return fa.r + fa.g + fa.b < fb.r + fb.g + fb.b ? 1 : 0;
 }
 
-// Fills entries 1 to 6 of output for text in text_colour: entry 6 is the text colour and
-// the lower entries shade towards the background, lighter when the text is darker than the
-// background (darker_than_background non-zero), else darker. Entries 0 and 7 and every
+// Fills entries 1 to 7 of output for text in text_colour: entries 6 and 7 are the text colour
+// and the lower entries shade towards the background, lighter when the text is darker than
+// the background (darker_than_background non-zero), else darker. A glyph pixel of value 7
+// thus draws in the text colour rather than in whatever the entry held. Entry 0 and every
 // entry's second byte stay as they were. Cannot fail.
 void chr_font_palette_derive_from_332(chr_font_palette *output, uint8_t text_colour,
                                       int16_t darker_than_background)
@@ -117,4 +118,5 @@ void chr_font_palette_derive_from_332(chr_font_palette *output, uint8_t text_col
         e[5].colour332 = text_colour;
     }
     e[6].colour332 = text_colour;
+    e[7].colour332 = text_colour;
 }

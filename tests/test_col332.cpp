@@ -74,7 +74,7 @@ struct font_palette_case {
     uint8_t entries[7];   // entries 0 to 6; entry 0 must stay as it was
 };
 
-TEST(chr_font_palette_derive_from_332, shades_entries_1_to_6_towards_the_background)
+TEST(chr_font_palette_derive_from_332, shades_entries_1_to_6_towards_the_background_and_7_is_the_text)
 {
     constexpr uint8_t UNTOUCHED = 0x5A;
     const font_palette_case cases[] = {
@@ -94,7 +94,8 @@ TEST(chr_font_palette_derive_from_332, shades_entries_1_to_6_towards_the_backgro
         for (int v = 0; v < 7; v++)
             EXPECT_EQ(p.entries[v].colour332, c.entries[v])
                 << "text " << int(c.text) << " flag " << c.darker << " entry " << v;
-        EXPECT_EQ(p.entries[7].colour332, UNTOUCHED);
+        // A pixel of value 7 was left to whatever the entry held; it is the text colour.
+        EXPECT_EQ(p.entries[7].colour332, c.text);
         for (const chr_font_palette_entry &e : p.entries)
             EXPECT_EQ(e.unused, UNTOUCHED);
     }
