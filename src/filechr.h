@@ -20,7 +20,7 @@ struct chr_font {
 chr_font *chr_font_load(const char *filename);
 void chr_font_free(chr_font *chr);
 
-// The line height, the space advance and glyph c's descriptor, read from the file image.
+// The line height and the space advance, read from the file image.
 uint8_t chr_font_line_height(const chr_font *font);
 uint8_t chr_font_space_advance(const chr_font *font);
 
