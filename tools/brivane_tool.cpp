@@ -14,6 +14,9 @@ constexpr const char *USAGE =
     "commands:\n"
     "  check [FILE]   read a DATABASE.TXT (default: DATABASE.TXT here) exactly as the\n"
     "                 launcher does and show where each game lands on the grid\n"
+    "  font TTF PIXELS OUT.CHR [--preview OUT.png]\n"
+    "                 make the launcher's bitmap font from a TrueType font, and\n"
+    "                 optionally a picture of text drawn with it\n"
     "\n"
     "brivane-tool COMMAND --help tells more about a command.\n";
 
