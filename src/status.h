@@ -6,6 +6,9 @@
 
 #include "col332.h"
 
+// The menu record holds the status bar, so it cannot be included here.
+struct brivane_menu;
+
 constexpr int STATUS_BAR_TEXT_LENGTH = 128;   // the text and its terminator
 
 struct brivane_status_bar {
@@ -16,4 +19,5 @@ struct brivane_status_bar {
 
 void brivane_status_bar_update(brivane_status_bar *status, const char *s,
                                const chr_font_palette *palette);
+void brivane_status_bar_update_show_selected_item_game_name(brivane_menu *menu);
 int16_t value_approach(int16_t current, int16_t target, int16_t step);

@@ -114,6 +114,7 @@ TEST_F(config_test, file_read_and_written_again_keeps_groups_and_items_in_order)
         configuration *fresh = configuration_allocate();
         ASSERT_EQ(read_text(fresh, fc.file), fresh);
         EXPECT_EQ(written(fresh), fc.rewritten);
+        EXPECT_EQ(fresh->read_incomplete, 0);
         configuration_free(fresh);
     }
 }
@@ -143,6 +144,7 @@ TEST_F(config_test, reading_stops_at_the_first_line_it_cannot_read)
         configuration *fresh = configuration_allocate();
         ASSERT_EQ(read_text(fresh, before + fc.file + after), fresh);
         EXPECT_EQ(written(fresh), "[g]\r\na=1\r\n" + fc.rewritten + "\r\n");
+        EXPECT_EQ(fresh->read_incomplete, 1);
         configuration_free(fresh);
     }
 }
@@ -193,9 +195,25 @@ TEST_F(config_test, running_out_of_memory_while_reading_keeps_the_lines_before)
             i++;
         ASSERT_LT(i, prefixes.size()) << out;
         EXPECT_GE(i, reached);
+        // Only the whole file counts as read; a line dropped for want of memory is lost.
+        EXPECT_EQ(fresh->read_incomplete, i + 1 < prefixes.size() ? 1 : 0);
         reached = i;
         configuration_free(fresh);
     }
+}
+
+TEST_F(config_test, read_error_marks_the_reading_incomplete_and_a_later_whole_file_keeps_it)
+{
+    // A directory opens as a stream on this C library, and its first read fails.
+    scratch_directory dir;
+    FILE *f = std::fopen(dir.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(configuration_fread(c, f), c);
+    std::fclose(f);
+    EXPECT_EQ(c->read_incomplete, 1);
+    read_text(c, "[g]\r\na=1\r\n");
+    EXPECT_EQ(c->read_incomplete, 1);
+    EXPECT_STREQ(configuration_get_value(c, "g", "a"), "1");
 }
 
 struct line_case {

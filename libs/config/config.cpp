@@ -81,6 +81,7 @@ configuration *configuration_allocate()
         memory_release(c);
         return nullptr;
     }
+    c->read_incomplete = 0;
     return c;
 }
 
@@ -258,9 +259,9 @@ int16_t configuration_parse_apply_keyvalue_string(configuration *c, const char *
 // Reads settings from ifile (opened by the caller) into c, or into a new configuration when
 // c is null. Blank lines and ";" comments are skipped and not kept; items before the first
 // header go to the unnamed group. Reading stops silently at the end of the file or at the
-// first header or key/value line that cannot be read or stored; what came before stays.
-// Returns the configuration read into (the caller owns a new one), or null only when a new
-// one cannot be allocated.
+// first header or key/value line that cannot be read or stored, or at a read error; what came
+// before stays, and stopping before the end sets read_incomplete. Returns the configuration
+// read into (the caller owns a new one), or null only when a new one cannot be allocated.
 configuration *configuration_fread(configuration *c, FILE *ifile)
 {
     BRIVANE_ASSERT(ifile);
@@ -279,13 +280,20 @@ configuration *configuration_fread(configuration *c, FILE *ifile)
             // A group comes into being with its first item, not with its header.
             if (p[1] == ']')
                 group_name[0] = '\0';
-            else if (std::sscanf(p, HEADER_FORMAT, group_name) != 1)
+            else if (std::sscanf(p, HEADER_FORMAT, group_name) != 1) {
+                c->read_incomplete = 1;
                 break;
+            }
             continue;
         }
-        if (!configuration_parse_apply_keyvalue_string(c, group_name, p))
+        if (!configuration_parse_apply_keyvalue_string(c, group_name, p)) {
+            c->read_incomplete = 1;
             break;
+        }
     }
+    // fgets gives null alike at the end and at a read error; only the error loses lines.
+    if (std::ferror(ifile))
+        c->read_incomplete = 1;
     return c;
 }
 

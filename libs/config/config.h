@@ -17,6 +17,10 @@ struct configuration_group {
 // stands before the first header of a file and is written as "[]".
 struct configuration {
     keyvalue *groups;   // name -> configuration_group, in order of first creation
+    // 1 once a reading stopped before the end of its file (a line that could not be read or
+    // stored, or a read error): the configuration lacks what followed, so writing it over that
+    // file would lose it. Set by configuration_fread, never cleared.
+    int16_t read_incomplete;
 };
 
 configuration *configuration_allocate();
