@@ -1,0 +1,1 @@
+// fade: (being written)
