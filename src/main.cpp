@@ -1,104 +1,198 @@
-// main: the program's entry. Until the menu is in place this is a hardware check: it sets the
-// menu's video mode, shows every colour of the 3-3-2 palette, beeps on each key and leaves on Esc.
+// main: the program's entry, the creation and release of the menu record, the frame loop and
+// the ways out.
+#include "main.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "adlibsfx.h"
-#include "gamepad.h"
+#include "assertion.h"
+#include "calibration.h"
+#include "fade.h"
+#include "frame.h"
+#include "input.h"
 #include "interrup.h"
-#include "keyboard.h"
-#include "pc.h"
+#include "launcher.h"
+#include "memory.h"
+#include "navigation.h"
+#include "pane.h"
+#include "screen.h"
+#include "settings.h"
 #include "video.h"
 
 namespace {
 
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-// 16 x 16 squares of 20 x 12 pixels, one per colour, and a white bar below them.
-constexpr int SQUARE_WIDTH = 20;
-constexpr int SQUARE_HEIGHT = 12;
-constexpr uint8_t WHITE = 0xFF;
+constexpr const char *SWITCH_WITHIN_BATCH = "-WITHINBATCH";
+constexpr const char *DATABASE_FILE = "DATABASE.TXT";
+constexpr const char *FONT_FILE = "VEVA12.CHR";
+constexpr int16_t STATUS_BAR_START_HEIGHT = -90;
+constexpr int16_t STATUS_BAR_STEP = 2;
+// Without the opening animation the bar is in place at once.
+constexpr int16_t STATUS_BAR_STEP_AT_ONCE = 99;
+constexpr int8_t EFFECT_START = 4;
 
-uint8_t test_picture_pixel(int x, int y)
+brivane_menu *give_up(brivane_menu *menu)
 {
-    if (y >= 16 * SQUARE_HEIGHT)
-        return WHITE;
-    return static_cast<uint8_t>((y / SQUARE_HEIGHT) * 16 + x / SQUARE_WIDTH);
+    brivane_free(menu);
+    return nullptr;
 }
 
-// Unchained memory: pixel p lies in plane p AND 3 at byte p / 4.
-void test_picture_draw()
+// The joystick's calibration from the settings, cut to the 16 bits of the game port's readings.
+void gamepad_calibration_apply(brivane_menu *menu)
 {
-    for (int plane = 0; plane < 4; plane++) {
-        pc_interrupts_disable();
-        pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
-        pc_port_write(SEQUENCER_INDEX + 1, static_cast<uint8_t>(1 << plane));
-        pc_interrupts_enable();
-        for (int y = 0; y < SCREEN_HEIGHT; y++) {
-            for (int x = plane; x < SCREEN_WIDTH; x += 4) {
-                pc_video_store(static_cast<uint16_t>((y * SCREEN_WIDTH + x) / 4),
-                               test_picture_pixel(x, y));
-            }
-        }
+    gamepad_channel &x = menu->gamepad.channels[0];
+    gamepad_channel &y = menu->gamepad.channels[1];
+    x.calibration_low = static_cast<int16_t>(menu->gamepad_calibration_x_l);
+    x.calibration_centre = static_cast<int16_t>(menu->gamepad_calibration_x_c);
+    x.calibration_high = static_cast<int16_t>(menu->gamepad_calibration_x_r);
+    y.calibration_low = static_cast<int16_t>(menu->gamepad_calibration_y_t);
+    y.calibration_centre = static_cast<int16_t>(menu->gamepad_calibration_y_c);
+    y.calibration_high = static_cast<int16_t>(menu->gamepad_calibration_y_b);
+}
+
+// One frame: input, fade, and while the menu shows, exactly one screen update and the drawing
+// of the hidden page, which is then shown.
+void frame_run(brivane_menu *menu)
+{
+    video_wait_vertical_retrace();
+    if (menu->palette_out_pending) {
+        video_palette_write(menu->palette_out);
+        menu->palette_out_pending = 0;
     }
+    brivane_interface_inputs_poll(menu);
+    brivane_interface_triggers triggers = brivane_interface_triggers_gather(menu);
+    brivane_fade_update(menu);
+    if (menu->screen_state != SCREEN_STATE_FADE_IN_MENU &&
+        menu->screen_state != SCREEN_STATE_RUNNING)
+        return;
+    brivane_opening_animation_update(menu);
+    brivane_interface_gamepad_quieten(menu, triggers);
+    if (menu->calibration_bar.active)
+        brivane_calibration_bar_update(menu, triggers);
+    else if (menu->actions_pane.side != 0)
+        brivane_actions_pane_update(menu, triggers);
+    else
+        brivane_scrolling_screen_update(menu, triggers);
+    // A failed batch write has already put the text screen back with its message: drawing,
+    // the split line and a new display start would scroll that message away.
+    if (menu->quit_requested)
+        return;
+    brivane_modex_draw_vram_target_page(menu);
+    brivane_modex_draw_status_bar_set_split_screen_registers(menu);
+    brivane_modex_show_vram_target_page(menu);
+    menu->vram_target_page ^= 1;
 }
-
-bool any_key_pressed(const keyboard_state *keys)
-{
-    for (uint8_t pressed : keys->pressed) {
-        if (pressed)
-            return true;
-    }
-    return false;
-}
-
-struct hardware_check {
-    keyboard_state keys;
-    gamepadstate pad;
-    adlib sound;
-    uint8_t palette_startup[VGA_PALETTE_LENGTH * 3];
-    uint8_t palette[VGA_PALETTE_LENGTH * 3];
-};
-
-hardware_check check;
 
 } // namespace
 
-int brivane_main(int, char **)
+// A ready menu record for the program at brivane_application_fullpath (its DOS path), owned by
+// the caller and released with brivane_free; null when any step fails (no memory, a path
+// without drive and backslash, no font, no settings object), with everything built so far
+// released. The video mode is not touched.
+brivane_menu *brivane_new(const char *brivane_application_fullpath)
 {
-    std::printf("brivane hardware check: the colours of the menu's palette; Esc leaves.\r\n");
-    interrupt_array_init();
-    std::memset(&check, 0, sizeof check);
-    video_palette_read(check.palette_startup);
-    palette_generate_332_palette(check.palette);
-    gamepadstate_init(&check.pad);
-    keyboard_install(&check.keys);
-    adlib_acquire(&check.sound);
+    BRIVANE_ASSERT(brivane_application_fullpath);
+    if (!brivane_application_fullpath)
+        return nullptr;
+    brivane_menu *menu = static_cast<brivane_menu *>(memory_allocate(sizeof(brivane_menu)));
+    if (!menu)
+        return nullptr;
+    std::memset(menu, 0, sizeof *menu);
+    menu->db = nullptr;
+    menu->batch_ruzaro_epilogue_commands = nullptr;
+    menu->status_bar_redraw_all = 1;
+    menu->calibration_frame_redraw = 0;
+    menu->status_bar_height = STATUS_BAR_START_HEIGHT;
+    menu->status_bar_height_step = STATUS_BAR_STEP;
+    menu->quit_requested = 0;
+    menu->screen_state = SCREEN_STATE_FADE_OUT_DOS;
+    menu->fade_step = 0;
+    menu->opening_animation_frame = 0;
+    menu->exit_kind = EXIT_KIND_QUIT;
 
-    video_mode_modex_320_200(SCREEN_WIDTH);
-    video_palette_write_all_colour(COLOUR_BLACK);
-    test_picture_draw();
-    video_palette_write(check.palette);
-    adlib_trigger_patch(&check.sound, 4);
+    menu->configuration = brivane_configuration_load_apply(menu);
+    if (!menu->configuration)
+        return give_up(menu);
+    if (menu->opening_animation_enabled == 0)
+        menu->status_bar_height_step = STATUS_BAR_STEP_AT_ONCE;
+    menu->selected_item = nullptr;
 
-    for (;;) {
-        video_wait_vertical_retrace();
-        keyboard_update(&check.keys);
-        gamepadstate_update_bios(&check.pad);
-        if (check.keys.pressed[KEY_ESC])
-            break;
-        if (any_key_pressed(&check.keys) || check.pad.channels[0].button_pressed)
-            adlib_trigger_patch(&check.sound, 0);
+    palette_generate_332_palette(menu->palette_332);
+    video_palette_read(menu->palette_startup);
+    colour332_multiplied_palette_set_generate(menu->colour332_multiplied_palettes);
+    menu->palette_out_pending = 0;
+
+    menu->batch_ruzaro_epilogue_commands =
+        brivane_batch_ruzaro_epilogue_commands_generate(brivane_application_fullpath);
+    if (!menu->batch_ruzaro_epilogue_commands)
+        return give_up(menu);
+    menu->vram_target_page = 0;
+
+    menu->font = chr_font_load(FONT_FILE);
+    if (!menu->font)
+        return give_up(menu);
+    if (menu->gamepad_enabled != 0) {
+        gamepadstate_init(&menu->gamepad);
+        gamepad_calibration_apply(menu);
     }
+    keyboard_install(&menu->keyboard);
+    menu->adlib.acquired = 0;
+    if (menu->adlib_enabled != 0)
+        adlib_acquire(&menu->adlib);
+    return menu;
+}
 
-    adlib_release(&check.sound);
+// Releases the record and everything it owns; the keyboard handler and the sound card are let
+// go first, since the handler writes into the record. The video mode and palette stay.
+void brivane_free(brivane_menu *menu)
+{
+    BRIVANE_ASSERT(menu);
+    if (menu->font)
+        chr_font_free(menu->font);
+    memory_release(menu->batch_ruzaro_epilogue_commands);
+    if (menu->configuration)
+        configuration_free(menu->configuration);
+    if (menu->db)
+        brivane_database_free(menu->db);
+    adlib_release(&menu->adlib);
     keyboard_uninstall();
-    video_mode_text();
+    memory_release(menu);
+}
+
+// The launcher: 0 after an action was written to VANERUN.BAT, 1 on every other way out.
+int brivane_main(int argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], SWITCH_WITHIN_BATCH) != 0) {
+        brivane_banner_print();
+        std::printf("Please run brivane from the batch file RUNBVANE.BAT.\r\n");
+        std::printf("Consult that file for usage and customisation instructions.\r\n");
+        return 1;
+    }
+    interrupt_array_init();
+    brivane_menu *menu = brivane_new(argv[0]);
+    if (!menu) {
+        brivane_banner_print();
+        std::printf("Initialisation error.\r\n");
+        return 1;
+    }
+    menu->db = brivane_database_extract_grid_from_file(DATABASE_FILE);
+    if (!menu->db) {
+        brivane_free(menu);
+        brivane_banner_print();
+        std::printf("Error gathering items from database.\r\n");
+        return 1;
+    }
+    brivane_scrolling_screen_init(menu);
+    adlib_trigger_patch(&menu->adlib, EFFECT_START);
+
+    while (!menu->quit_requested)
+        frame_run(menu);
+
     video_wait_vertical_retrace();
-    video_palette_write(check.palette_startup);
+    video_palette_write(menu->palette_startup);
+    brivane_configuration_save(menu);
+    int exit_code = menu->exit_kind == EXIT_KIND_QUIT ? 1 : 0;
+    brivane_free(menu);
     interrupt_array_verify_all_uninstalled();
-    std::printf("Goodbye.\r\n");
-    return 1;
+    return exit_code;
 }

@@ -1,6 +1,7 @@
 // Tests of the hosts: the input script, and whole headless runs of the launcher.
 #include "script.h"
 
+#include <fstream>
 #include <string>
 
 #include "support.h"
@@ -160,48 +161,58 @@ uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6)
 
 } // namespace
 
+// A one-game collection in dir: its database and the program's font.
+void collection_lay_out(const scratch_directory &dir)
+{
+    dir.write("DATABASE.TXT", "Alpha\r\n---ACTION--- Play\r\nALPHA.EXE\r\n---ENDGAME---\r\n");
+    dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+}
+
 TEST(host_headless, scripted_run_leaves_its_shots_sound_and_figures)
 {
     scratch_directory dir;
-    dir.write("tour.txt", "60 shot colours.png\n70 tap A\n100 tap ESC\n");
+    collection_lay_out(dir);
+    dir.write("tour.txt", "120 shot menu.png\n130 tap ESC\n");
     command_result r = launcher(dir, "BRIVANE_INPUT=tour.txt BRIVANE_CAPTURE=capture");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("Goodbye."), std::string::npos) << r.out;
 
-    // The hardware check's picture: 16 x 16 squares of 20 x 12 pixels, square n in colour n
-    // of the 3-3-2 palette (red 9r, green 9g, blue 21b), and a white bar below.
-    png_picture shot = png_read(dir.path() + "/capture/colours.png");
+    // The menu as the default theme draws it: the checkerboard of #1133AA (3-3-2 0x06, DAC
+    // 0, 9, 42) and #2255BB (0x2A: 9, 18, 42) outside the grid, and the status bar's edge
+    // line #44AAEE (0x57: 18, 45, 63) on the first of its 15 rows at the bottom.
+    png_picture shot = png_read(dir.path() + "/capture/menu.png");
     ASSERT_EQ(shot.width, 320);
     ASSERT_EQ(shot.height, 200);
-    EXPECT_EQ(shot.at(5, 5), shown(0, 0, 0));
-    EXPECT_EQ(shot.at(30, 20), shown(0, 9 * 4, 21 * 1));        // colour 0x11
-    EXPECT_EQ(shot.at(319, 191), shown(63, 63, 63));            // colour 0xFF
-    EXPECT_EQ(shot.at(100, 150), shown(9 * 6, 9 * 1, 21 * 1));  // colour 0xC5
-    EXPECT_EQ(shot.at(160, 195), shown(63, 63, 63));
+    EXPECT_EQ(shot.at(0, 0), shown(0, 9, 42));
+    EXPECT_EQ(shot.at(1, 0), shown(9, 18, 42));
+    EXPECT_EQ(shot.at(0, 1), shown(9, 18, 42));
+    EXPECT_EQ(shot.at(5, 185), shown(18, 45, 63));
+    EXPECT_NE(shot.at(5, 184), shown(18, 45, 63));
 
-    // Effect 4 at start (0xA0 <- 0xF4, 0xB0 <- 0x35), effect 0 for the A key.
+    // Effect 4 at start (0xA0 <- 0xF4, 0xB0 <- 0x35), effect 5 for leaving (0xA0 <- 0xC2).
     std::string opl = file_read(dir.path() + "/capture/opl.txt");
     EXPECT_NE(opl.find(" A0 F4\n"), std::string::npos);
     EXPECT_NE(opl.find(" B0 35\n"), std::string::npos);
-    EXPECT_NE(opl.find(" A0 BC\n"), std::string::npos);
+    EXPECT_NE(opl.find(" A0 C2\n"), std::string::npos);
     std::string frames = file_read(dir.path() + "/capture/frames.tsv");
     EXPECT_EQ(frames.rfind("frame\tvram_stores\tport_accesses\n", 0), 0u);
     std::string audio = file_read(dir.path() + "/capture/audio.wav");
     ASSERT_GT(audio.size(), 44u);
     EXPECT_EQ(audio.substr(0, 4), "RIFF");
     EXPECT_EQ(audio.substr(8, 8), "WAVEfmt ");
-    // About 1.5 s of 16-bit stereo sound at 49716 Hz: the run ends soon after the Esc.
-    EXPECT_GT(audio.size(), 100 * 49716u * 4 / 70);
+    // Well over 2 s of 16-bit stereo sound at 49716 Hz: the run ends some frames after the Esc.
+    EXPECT_GT(audio.size(), 130 * 49716u * 4 / 70);
 }
 
 TEST(host_headless, poweroff_ends_the_run_at_once_with_exit_code_1)
 {
     scratch_directory dir;
+    collection_lay_out(dir);
     dir.write("off.txt", "30 poweroff\n");
     command_result r = launcher(dir, "BRIVANE_INPUT=off.txt BRIVANE_CAPTURE=capture");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find("Goodbye."), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");   // switched off in the menu: no banner
+    EXPECT_FALSE(std::ifstream(dir.path() + "/BRIVANE.INI").good());
     std::string frames = file_read(dir.path() + "/capture/frames.tsv");
     EXPECT_NE(frames.find("\n30\t"), std::string::npos);
     EXPECT_EQ(frames.find("\n31\t"), std::string::npos);
@@ -210,6 +221,7 @@ TEST(host_headless, poweroff_ends_the_run_at_once_with_exit_code_1)
 TEST(host_headless, without_a_script_the_machine_goes_off_after_700_frames)
 {
     scratch_directory dir;
+    collection_lay_out(dir);
     command_result r = launcher(dir, "BRIVANE_CAPTURE=capture BRIVANE_ADLIB=0");
     EXPECT_EQ(r.status, 1);
     std::string frames = file_read(dir.path() + "/capture/frames.tsv");
