@@ -98,11 +98,11 @@ void capture::frame_add(const machine_frame &frame)
     audio_bytes += frame.samples->size() * sizeof(int16_t);
 }
 
-bool capture::shot(const machine_frame &frame, const std::string &name)
+bool capture::shot(const std::string &name)
 {
     if (!is_open())
         return false;
-    const vga_picture &p = *frame.picture;
+    const vga_picture &p = machine_frame_picture();
     std::string path = dir + "/" + name;
     return stbi_write_png(path.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
 }

@@ -23,8 +23,9 @@ public:
     // Appends one frame's figures, OPL writes and sound.
     void frame_add(const machine_frame &frame);
 
-    // Writes the frame's picture as PNG under name. False when it cannot be written.
-    bool shot(const machine_frame &frame, const std::string &name);
+    // Writes the picture of the frame being handled as PNG under name. False when it cannot
+    // be written.
+    bool shot(const std::string &name);
 
     // Completes audio.wav's header and closes everything; later calls do nothing.
     void close();

@@ -53,7 +53,7 @@ struct headless_run {
     std::_Exit(1);
 }
 
-void event_deliver(headless_run *run, const machine_frame &frame, const script_event &e)
+void event_deliver(headless_run *run, const script_event &e)
 {
     switch (e.kind) {
     case SCRIPT_KEY_DOWN:
@@ -69,7 +69,7 @@ void event_deliver(headless_run *run, const machine_frame &frame, const script_e
         machine_set_joystick_button(e.index, e.value != 0);
         break;
     case SCRIPT_SHOT:
-        if (!run->out.shot(frame, e.file))
+        if (!run->out.shot(e.file))
             std::fprintf(stderr, "brivane: could not write the shot %s\n", e.file.c_str());
         break;
     case SCRIPT_POWEROFF:
@@ -82,7 +82,7 @@ void frame_handle(headless_run *run, const machine_frame &frame)
     run->out.frame_add(frame);
     const std::vector<script_event> &events = run->events.events;
     while (run->next_event < events.size() && events[run->next_event].frame <= frame.number)
-        event_deliver(run, frame, events[run->next_event++]);
+        event_deliver(run, events[run->next_event++]);
     if (frame.number >= run->last_frame)
         power_off(run);
 }

@@ -43,6 +43,7 @@ struct machine_state {
     bool spinning = false;          // the last access was a read of 0x3DA outside a retrace
     machine_frame_handler frame_handler;
     vga_picture picture;
+    bool picture_current = false;   // picture holds this frame's scan-out
     std::vector<int16_t> samples;
     std::vector<opl2_write> opl_writes;
 };
@@ -74,9 +75,8 @@ void frame_end(uint32_t number)
     s.opl_writes.clear();
     opl2_take(&s.samples, &s.opl_writes);
     if (s.frame_handler) {
-        vga_scan_out(&s.picture);
-        machine_frame frame{number,         &s.picture,    &s.samples,
-                            &s.opl_writes, s.vram_stores, s.port_accesses};
+        s.picture_current = false;
+        machine_frame frame{number, &s.samples, &s.opl_writes, s.vram_stores, s.port_accesses};
         // What the host queues now is delivered once it has returned.
         s.in_frame = true;
         s.frame_handler(frame);
@@ -224,6 +224,16 @@ void machine_queue_scan_bytes(const uint8_t *bytes, size_t count)
 
 void machine_set_joystick_axis(int axis, int16_t value) { gameport_set_axis(axis, value); }
 void machine_set_joystick_button(int button, bool down) { gameport_set_button(button, down); }
+
+const vga_picture &machine_frame_picture()
+{
+    machine_state &s = state();
+    if (!s.picture_current) {
+        vga_scan_out(&s.picture);
+        s.picture_current = true;
+    }
+    return s.picture;
+}
 
 const std::vector<machine_call> &machine_calls() { return state().calls; }
 bool machine_interrupts_enabled() { return state().interrupts_enabled; }

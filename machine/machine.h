@@ -33,11 +33,11 @@ struct machine_config {
 };
 
 // What the host gets at a vertical retrace: the frame's number (retraces count from power-on,
-// the first is 1), the picture on the monitor, the sound and OPL writes since the previous
-// frame, and what the program did meanwhile. Valid during the call only.
+// the first is 1), the sound and OPL writes since the previous frame, and what the program did
+// meanwhile. Valid during the call only; the picture is scanned out on request
+// (machine_frame_picture).
 struct machine_frame {
     uint32_t number;
-    const vga_picture *picture;
     const std::vector<int16_t> *samples;     // interleaved stereo at OPL2_SAMPLE_RATE
     const std::vector<opl2_write> *opl_writes;
     uint32_t vram_stores;
@@ -54,6 +54,10 @@ void machine_reset();   // machine_power_on with the default configuration
 
 // The host's part: called at each retrace, before the events it queues are delivered.
 void machine_set_frame_handler(machine_frame_handler handler);
+
+// The picture on the monitor at this retrace, scanned out of video memory and registers at the
+// first request; for the frame handler. Valid until the handler returns.
+const vga_picture &machine_frame_picture();
 
 // Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.
 void machine_queue_scan_bytes(const uint8_t *bytes, size_t count);

@@ -534,6 +534,6 @@ TEST_F(database_test, every_failed_allocation_of_the_sample_collection_ends_clea
         EXPECT_TRUE(r.games.empty()) << "allocation " << n;
     }
     memory_fail_allocation(0);
-    EXPECT_EQ(read(text).games.size(), 6u);
+    EXPECT_EQ(read(text).games.size(), 32u);
     EXPECT_GT(n, 40u);
 }

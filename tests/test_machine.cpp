@@ -74,9 +74,12 @@ TEST_F(machine_test, each_retrace_the_polling_reaches_is_one_frame_for_the_host)
 {
     std::vector<machine_frame> frames;
     std::vector<uint64_t> times;
+    std::vector<size_t> picture_bytes;
     machine_set_frame_handler([&](const machine_frame &f) {
         frames.push_back(f);
         times.push_back(machine_time_us());
+        const vga_picture &p = machine_frame_picture();
+        picture_bytes.push_back(static_cast<size_t>(p.width * p.height * 3) - p.rgb.size());
     });
     retrace_wait();
     pc_video_store(0, 1);
@@ -93,8 +96,7 @@ TEST_F(machine_test, each_retrace_the_polling_reaches_is_one_frame_for_the_host)
     EXPECT_EQ(frames[2].vram_stores, 0u);
     // The wait spins on 0x3DA; the clock moves on to the retrace after the second read.
     EXPECT_LT(frames[2].port_accesses, 100u);
-    EXPECT_EQ(frames[0].picture->width * frames[0].picture->height * 3,
-              static_cast<int>(frames[0].picture->rgb.size()));
+    EXPECT_EQ(picture_bytes[0], 0u);   // three bytes a pixel
 }
 
 TEST_F(machine_test, polling_within_one_retrace_ends_its_frame_once)

@@ -17,6 +17,11 @@ constexpr const char *USAGE =
     "  font TTF PIXELS OUT.CHR [--preview OUT.png]\n"
     "                 make the launcher's bitmap font from a TrueType font, and\n"
     "                 optionally a picture of text drawn with it\n"
+    "  tile IMAGE [--mode raw|columns|rows|best] [--no-dither]\n"
+    "                 make a game's 76 x 36 tile picture from a PNG, JPEG, BMP or GIF\n"
+    "                 and print its ---GRAPHIC--- section for DATABASE.TXT\n"
+    "  untile FILE GAME OUT.png [--scale N]\n"
+    "                 write the tile picture of a game of a DATABASE.TXT to a PNG\n"
     "\n"
     "brivane-tool COMMAND --help tells more about a command.\n";
 
@@ -28,6 +33,8 @@ struct tool_command {
 constexpr tool_command COMMANDS[] = {
     {"check", tool_check},
     {"font", tool_font},
+    {"tile", tool_tile},
+    {"untile", tool_untile},
 };
 
 } // namespace
