@@ -219,3 +219,29 @@ void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_
                         static_cast<int16_t>(clipped_b - clipped_t)};
     brivane_modex_draw_filled_rectangle_flat(page, colour, &line);
 }
+
+void brivane_modex_draw_cursor_outline(int16_t page, int16_t left, int16_t top, int16_t right,
+                                       int16_t bottom, uint8_t interior, uint8_t exterior,
+                                       int16_t rounded, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    auto hline = [&](int l, int r, int y, uint8_t colour) {
+        brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
+                                         static_cast<int16_t>(y), colour, region);
+    };
+    auto vline = [&](int x, int t, int b, uint8_t colour) {
+        brivane_modex_draw_vline_clipped(page, static_cast<int16_t>(x), static_cast<int16_t>(t),
+                                         static_cast<int16_t>(b), colour, region);
+    };
+    hline(left + 1, right, top + 1, interior);
+    hline(left + 1, right, bottom - 1, interior);
+    vline(left + 1, top + 2, bottom - 1, interior);
+    vline(right - 1, top + 2, bottom - 1, interior);
+    if (exterior == interior)
+        return;
+    const int k = rounded ? 1 : 0;
+    hline(left + k, right + 1 - k, top, exterior);
+    hline(left + k, right + 1 - k, bottom, exterior);
+    vline(left, top + 1, bottom, exterior);
+    vline(right, top + 1, bottom, exterior);
+}

@@ -25,3 +25,11 @@ void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_
                                       uint8_t colour, const region2d *region);
 void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b,
                                       uint8_t colour, const region2d *region);
+
+// The two-colour outline of a cursor box whose outer edge runs from (left, top) to (right,
+// bottom), both included: the interior outline one pixel inside it, and the exterior outline
+// on it when its colour differs, without its four corner pixels when rounded. Every line is
+// clipped to region.
+void brivane_modex_draw_cursor_outline(int16_t page, int16_t left, int16_t top, int16_t right,
+                                       int16_t bottom, uint8_t interior, uint8_t exterior,
+                                       int16_t rounded, const region2d *region);

@@ -132,28 +132,9 @@ void brivane_modex_draw_actions_pane_cursor(const brivane_menu *menu, const regi
                                    : menu->colour_actions_pane_cursor_interior_dark;
     const uint8_t exterior = light ? menu->colour_actions_pane_cursor_exterior_light
                                    : menu->colour_actions_pane_cursor_exterior_dark;
-    auto hline = [&](int l, int r, int y, uint8_t colour) {
-        brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
-                                         static_cast<int16_t>(y), colour, region);
-    };
-    auto vline = [&](int x, int t, int b, uint8_t colour) {
-        brivane_modex_draw_vline_clipped(page, static_cast<int16_t>(x), static_cast<int16_t>(t),
-                                         static_cast<int16_t>(b), colour, region);
-    };
-    const int left = pane.x + CURSOR_LEFT;
-    const int right = pane.x + CURSOR_RIGHT;
     const int cy = pane.y + pane.cursor_y - pane.scroll_y;
-    const int ch = pane.cursor_h;
-    const int top = cy - CURSOR_ABOVE;
-    const int bottom = cy + ch + 1;   // the exterior's last row
-    hline(left + 1, right, top + 1, interior);
-    hline(left + 1, right, bottom - 1, interior);
-    vline(left + 1, top + 2, bottom - 1, interior);
-    vline(right - 1, top + 2, bottom - 1, interior);
-    if (exterior == interior)
-        return;
-    hline(left, right + 1, top, exterior);
-    hline(left, right + 1, bottom, exterior);
-    vline(left, top + 1, bottom, exterior);
-    vline(right, top + 1, bottom, exterior);
+    brivane_modex_draw_cursor_outline(
+        page, static_cast<int16_t>(pane.x + CURSOR_LEFT), static_cast<int16_t>(cy - CURSOR_ABOVE),
+        static_cast<int16_t>(pane.x + CURSOR_RIGHT), static_cast<int16_t>(cy + pane.cursor_h + 1),
+        interior, exterior, 0, region);
 }

@@ -356,25 +356,10 @@ void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const 
                                    : menu->colour_scrolling_screen_cursor_interior_dark;
     const uint8_t exterior = light ? menu->colour_scrolling_screen_cursor_exterior_light
                                    : menu->colour_scrolling_screen_cursor_exterior_dark;
-    auto hline = [&](int l, int r, int y, uint8_t colour) {
-        brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
-                                         static_cast<int16_t>(y), colour, region);
-    };
-    auto vline = [&](int x, int t, int b, uint8_t colour) {
-        brivane_modex_draw_vline_clipped(page, static_cast<int16_t>(x), static_cast<int16_t>(t),
-                                         static_cast<int16_t>(b), colour, region);
-    };
-    const int right = cx + CURSOR_BOX_WIDTH - 1;    // the exterior's last column
-    const int bottom = cy + CURSOR_BOX_HEIGHT - 1;  // and last row
-    hline(cx + 1, right, cy + 1, interior);
-    hline(cx + 1, right, bottom - 1, interior);
-    vline(cx + 1, cy + 2, bottom - 1, interior);
-    vline(right - 1, cy + 2, bottom - 1, interior);
-    if (exterior == interior)
-        return;
-    const int k = menu->scrolling_screen_cursor_rounded ? 1 : 0;
-    hline(cx + k, right + 1 - k, cy, exterior);
-    hline(cx + k, right + 1 - k, bottom, exterior);
-    vline(cx, cy + 1, bottom, exterior);
-    vline(right, cy + 1, bottom, exterior);
+    brivane_modex_draw_cursor_outline(page, static_cast<int16_t>(cx), static_cast<int16_t>(cy),
+                                      static_cast<int16_t>(cx + CURSOR_BOX_WIDTH - 1),
+                                      static_cast<int16_t>(cy + CURSOR_BOX_HEIGHT - 1), interior,
+                                      exterior,
+                                      static_cast<int16_t>(menu->scrolling_screen_cursor_rounded != 0),
+                                      region);
 }
