@@ -272,43 +272,6 @@ bool chr_make(const char *ttf, long pixels, std::vector<uint8_t> *out, std::stri
     return true;
 }
 
-// Writes bytes to path through a new file beside it that is renamed over path at the end, so
-// that a failure at any point leaves what was at path untouched and no temporary file behind.
-bool file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
-                          std::string *error)
-{
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    int saved = errno;
-    bool written = done == bytes.size();
-    if (close(fd) != 0 && written) {
-        written = false;
-        saved = errno;
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        saved = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        *error = "cannot write " + path + ": " + std::strerror(saved);
-    }
-    return written;
-}
-
 // The preview: text laid out as the launcher lays it out, from the file image itself.
 
 struct rgb {
@@ -689,8 +652,8 @@ int tool_font(int argc, char **argv)
         report("cannot make the preview picture");
         return 1;
     }
-    if (!file_write_replacing(positional[2], image, &error) ||
-        (preview && !file_write_replacing(preview, png, &error))) {
+    if (!tool_file_write_replacing(positional[2], image, &error) ||
+        (preview && !tool_file_write_replacing(preview, png, &error))) {
         report(error);
         return 1;
     }

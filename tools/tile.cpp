@@ -335,43 +335,6 @@ bool encoding_parse(const char *text, encoding_choice *out)
     return false;
 }
 
-// Writes bytes to path through a new file beside it that is renamed over path at the end, so
-// that a failure at any point leaves what was at path untouched and no temporary file behind.
-bool file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
-                          std::string *error)
-{
-    std::string temporary = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    int saved = errno;
-    bool written = done == bytes.size();
-    if (close(fd) != 0 && written) {
-        written = false;
-        saved = errno;
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        saved = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        *error = "cannot write " + path + ": " + std::strerror(saved);
-    }
-    return written;
-}
-
 void png_append(void *context, void *data, int size)
 {
     auto *bytes = static_cast<std::vector<uint8_t> *>(context);
@@ -550,7 +513,7 @@ int tool_untile(int argc, char **argv)
     if (!stbi_write_png_to_func(png_append, &png, w, h, 3, rgb.data(), w * 3))
         return failure("untile", "cannot make the PNG picture");
     std::string error;
-    if (!file_write_replacing(out_path, png, &error))
+    if (!tool_file_write_replacing(out_path, png, &error))
         return failure("untile", error);
     return 0;
 }

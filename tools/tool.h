@@ -1,11 +1,22 @@
 // tool: the commands of brivane-tool, each a function of its arguments that returns the exit code.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // check [FILE]: reads a database as the launcher does and lists where its games stand.
 int tool_check(int argc, char **argv);
+// font TTF PIXELS OUT.CHR [--preview OUT.png]: makes a CHR font from a TrueType font.
 int tool_font(int argc, char **argv);
 // tile IMAGE [--mode MODE] [--no-dither]: prints an image as a tile picture's ---GRAPHIC---
 // section.
 int tool_tile(int argc, char **argv);
 // untile FILE GAME OUT.png [--scale N]: writes a game's tile picture to a PNG.
 int tool_untile(int argc, char **argv);
+
+// Writes bytes to path through a new file beside it that is renamed over path at the end, so
+// that a failure at any point leaves what was at path untouched and no temporary file behind.
+// False with the reason in *error.
+bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
+                               std::string *error);
