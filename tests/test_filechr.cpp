@@ -33,7 +33,7 @@ struct glyph_spec {
 
 // A font file to write: by default every glyph is one pixel of value 1 at the top of a line
 // of 8 rows, and a space advances 3.
-struct font_spec {
+struct font_recipe {
     uint8_t line_height = 8;
     uint8_t space_advance = 3;
     std::vector<glyph_spec> glyphs = std::vector<glyph_spec>(CHR_FONT_GLYPHS, {1, 0, 1, {1}});
@@ -60,9 +60,9 @@ const glyph_spec GLYPH_B{2, 0, 8, {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 
 const glyph_spec GLYPH_DOT{1, 6, 2, {4, 4}};     // '.': the bottom two rows of the line
 const glyph_spec GLYPH_TALL{1, 4, 6, {1, 2, 3, 4, 5, 6}};   // '|': runs 2 rows below its line
 
-font_spec drawing_font()
+font_recipe drawing_font()
 {
-    font_spec f;
+    font_recipe f;
     f['A'] = GLYPH_A;
     f['B'] = GLYPH_B;
     f['.'] = GLYPH_DOT;
@@ -157,7 +157,7 @@ protected:
         return f;
     }
 
-    chr_font *load(const font_spec &spec) { return load_bytes(spec.bytes()); }
+    chr_font *load(const font_recipe &recipe) { return load_bytes(recipe.bytes()); }
 
     scratch_directory dir;
     std::vector<chr_font *> loaded;
@@ -170,14 +170,14 @@ protected:
 
 TEST_F(filechr_test, a_well_formed_file_loads_with_its_header_and_glyph_bitmaps)
 {
-    font_spec spec = drawing_font();
-    spec.line_height = 11;
-    spec.space_advance = 4;
-    const chr_font *f = load(spec);
+    font_recipe recipe = drawing_font();
+    recipe.line_height = 11;
+    recipe.space_advance = 4;
+    const chr_font *f = load(recipe);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(chr_font_line_height(f), 11);
     EXPECT_EQ(chr_font_space_advance(f), 4);
-    const std::string bytes = spec.bytes();
+    const std::string bytes = recipe.bytes();
     EXPECT_EQ(std::memcmp(f->file_image, bytes.data(), bytes.size()), 0);
     // '!' and '"' come first, one byte each, before 'A' (code 65, glyph 32) ...
     EXPECT_EQ(f->glyph_bitmaps[0], f->file_image + CHR_FONT_HEADER_BYTES);
@@ -194,14 +194,14 @@ TEST_F(filechr_test, files_that_are_not_fonts_are_rejected)
         const char *what;
         std::string bytes;
     };
-    font_spec line_2, space_0, width_0, height_0, value_8, last_value_8;
+    font_recipe line_2, space_0, width_0, height_0, value_8, last_value_8;
     line_2.line_height = 2;
     space_0.space_advance = 0;
     width_0['Q'] = {0, 0, 1, {}};
     height_0['~'] = {1, 0, 0, {}};
     value_8['A'] = {2, 0, 2, {1, 7, 8, 1}};
     last_value_8['~'] = {1, 0, 1, {8}};
-    const std::string good = font_spec{}.bytes();
+    const std::string good = font_recipe{}.bytes();
     std::string width_0_padded = width_0.bytes() + '\1';   // sizes still add up without it
     const reject_case cases[] = {
         {"bitmaps one byte short", good.substr(0, good.size() - 1)},
@@ -225,27 +225,27 @@ TEST_F(filechr_test, files_that_are_not_fonts_are_rejected)
 
 TEST_F(filechr_test, pixel_values_up_to_7_load)
 {
-    font_spec spec;
-    spec['A'] = {7, 0, 1, {1, 2, 3, 4, 5, 6, 7}};
-    EXPECT_NE(load(spec), nullptr);
+    font_recipe recipe;
+    recipe['A'] = {7, 0, 1, {1, 2, 3, 4, 5, 6, 7}};
+    EXPECT_NE(load(recipe), nullptr);
 }
 
 TEST_F(filechr_test, the_file_may_be_65158_bytes_but_not_one_more)
 {
     // 284 + 93 one-byte glyphs + 255 x 254 + 12 x 1 = 65158.
-    font_spec spec;
-    spec['!'] = {255, 0, 254, std::vector<uint8_t>(255 * 254, 1)};
-    spec['"'] = {12, 0, 1, std::vector<uint8_t>(12, 1)};
-    ASSERT_EQ(spec.bytes().size(), 65158u);
-    EXPECT_NE(load(spec), nullptr);
-    spec['"'] = {13, 0, 1, std::vector<uint8_t>(13, 1)};
-    EXPECT_EQ(load(spec), nullptr);
+    font_recipe recipe;
+    recipe['!'] = {255, 0, 254, std::vector<uint8_t>(255 * 254, 1)};
+    recipe['"'] = {12, 0, 1, std::vector<uint8_t>(12, 1)};
+    ASSERT_EQ(recipe.bytes().size(), 65158u);
+    EXPECT_NE(load(recipe), nullptr);
+    recipe['"'] = {13, 0, 1, std::vector<uint8_t>(13, 1)};
+    EXPECT_EQ(load(recipe), nullptr);
 }
 
 TEST_F(filechr_test, a_missing_file_or_no_memory_gives_null_and_leaves_nothing_allocated)
 {
     EXPECT_EQ(chr_font_load((dir.path() + "/NONE.CHR").c_str()), nullptr);
-    const std::string path = dir.write("FONT.CHR", font_spec{}.bytes());
+    const std::string path = dir.write("FONT.CHR", font_recipe{}.bytes());
     const unsigned long before = memory_allocation_count();
     memory_fail_allocation(1);
     EXPECT_EQ(chr_font_load(path.c_str()), nullptr);
@@ -282,7 +282,7 @@ TEST_F(filechr_test, the_width_adds_advance_and_spacing_per_space_and_glyph_and_
 TEST_F(filechr_test, word_wrap_breaks_at_spaces_and_measures_the_box)
 {
     // Every glyph is 1 wide, a space 3: "xx" is 3 wide at spacing 1, the gap 3 + 2 = 5.
-    const chr_font *f = load(font_spec{});
+    const chr_font *f = load(font_recipe{});
     ASSERT_NE(f, nullptr);
     struct wrap_case {
         const char *text;
@@ -516,7 +516,7 @@ TEST_F(filechr_test, text_goes_to_the_target_the_page_selects)
 
 TEST_F(filechr_test, a_zero_width_box_fails_the_assertion_that_names_it)
 {
-    const chr_font *f = load(font_spec{});
+    const chr_font *f = load(font_recipe{});
     ASSERT_NE(f, nullptr);
     char text[] = "x";
     int16_t w, h, violation;
