@@ -20,12 +20,12 @@ namespace {
 
 constexpr int H = 10;   // the test font's line height: a one-line entry is 10 high
 
-struct action_spec {
+struct action_recipe {
     std::string name;
     std::vector<std::string> lines;
 };
 
-const std::vector<action_spec> PLAY_AND_SETUP = {
+const std::vector<action_recipe> PLAY_AND_SETUP = {
     {"Play", {"CD \\GAMES\\PINBALL", "PINBALL.EXE"}},
     {"Setup", {"SETUP.EXE"}},
 };
@@ -111,13 +111,13 @@ protected:
     }
 
     // A game in slot (x, y) with these actions and their lines.
-    brivane_item *game(int x, int y, const char *name, const std::vector<action_spec> &actions)
+    brivane_item *game(int x, int y, const char *name, const std::vector<action_recipe> &actions)
     {
         brivane_item *item = harness_item_add(menu, x, y, name, {});
-        for (const action_spec &spec : actions) {
+        for (const action_recipe &recipe : actions) {
             brivane_action *action = brivane_action_allocate();
-            action->name = memory_string_copy(spec.name.c_str());
-            for (const std::string &line : spec.lines)
+            action->name = memory_string_copy(recipe.name.c_str());
+            for (const std::string &line : recipe.lines)
                 llist_append_item_end(&action->body_lines, memory_string_copy(line.c_str()));
             llist_append_item_end(&item->actions, action);
         }
@@ -451,7 +451,7 @@ TEST_F(navigation_test, activate_refuses_a_game_it_cannot_launch_with_an_error)
 {
     struct refusal_case {
         const char *what;
-        std::vector<action_spec> actions;   // the game in the slot; none with vacant
+        std::vector<action_recipe> actions;   // the game in the slot; none with vacant
         bool vacant;
         const char *message;
     };
@@ -663,7 +663,7 @@ TEST_F(navigation_test, pane_cursor_moves_between_entries_and_stops_at_both_ends
 
 TEST_F(navigation_test, pane_list_scrolls_half_again_past_the_entry_leaving_its_window)
 {
-    std::vector<action_spec> many;
+    std::vector<action_recipe> many;
     for (int i = 0; i < 30; i++)
         many.push_back({"Action " + std::to_string(i), {"GO.EXE"}});
     grid(3, 2);
