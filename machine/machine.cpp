@@ -14,7 +14,14 @@
 // straight to it. Nothing the program can see changes (no other
 // port is touched meanwhile and interrupts come only at retrace), but a frame costs a few
 // port reads instead of fourteen thousand.
+//
+// The machine keeps account of the processor time of its own work at the frames: computing
+// the sound (opl2_take) and scanning out the pictures a host asks for. Two reads of the
+// process's CPU clock around each; the bus itself (port dispatch, the devices' registers,
+// stores to and loads from video memory) runs inside the program's time and is not counted.
 #include "machine.h"
+
+#include <time.h>
 
 #include <array>
 
@@ -46,12 +53,20 @@ struct machine_state {
     bool picture_current = false;   // picture holds this frame's scan-out
     std::vector<int16_t> samples;
     std::vector<opl2_write> opl_writes;
+    uint64_t own_cpu_ns = 0;        // the sound and scan-out since power-on
 };
 
 machine_state &state()
 {
     static machine_state s;
     return s;
+}
+
+uint64_t cpu_now_ns()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 void record(machine_call_kind kind, uint16_t argument)
@@ -73,7 +88,9 @@ void frame_end(uint32_t number)
     s.last_frame = number;
     s.samples.clear();
     s.opl_writes.clear();
+    uint64_t start = cpu_now_ns();
     opl2_take(&s.samples, &s.opl_writes);
+    s.own_cpu_ns += cpu_now_ns() - start;
     if (s.frame_handler) {
         s.picture_current = false;
         machine_frame frame{number, &s.samples, &s.opl_writes, s.vram_stores, s.port_accesses};
@@ -229,7 +246,9 @@ const vga_picture &machine_frame_picture()
 {
     machine_state &s = state();
     if (!s.picture_current) {
+        uint64_t start = cpu_now_ns();
         vga_scan_out(&s.picture);
+        s.own_cpu_ns += cpu_now_ns() - start;
         s.picture_current = true;
     }
     return s.picture;
@@ -238,6 +257,7 @@ const vga_picture &machine_frame_picture()
 const std::vector<machine_call> &machine_calls() { return state().calls; }
 bool machine_interrupts_enabled() { return state().interrupts_enabled; }
 uint64_t machine_time_us() { return clock_now(); }
+double machine_cpu_seconds() { return static_cast<double>(state().own_cpu_ns) * 1e-9; }
 
 // The CPU takes one interrupt at a time: the handler runs with interrupts off and cannot be
 // interrupted itself, and the flag comes back on as the handler returns. A request raised

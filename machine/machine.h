@@ -75,3 +75,9 @@ void machine_interrupts_service();
 
 // Virtual time since power-on, in microseconds.
 uint64_t machine_time_us();
+
+// Processor time (of the whole process's CPU clock) the machine has spent since power-on on
+// its own work at the frames: computing the sound and scanning out the pictures the host
+// asked for. Port dispatch, device registers and video memory access are not counted: they
+// run inside the program's time.
+double machine_cpu_seconds();
