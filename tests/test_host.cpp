@@ -6,16 +6,6 @@
 
 #include "support.h"
 
-// The PNG reader is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 TEST(host_script, reads_every_kind_of_event_in_frame_order)
 {
     script s;
@@ -125,41 +115,6 @@ TEST(host_headless, bad_settings_are_named)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("BRIVANE_CAPTURE"), std::string::npos) << r.err;
 }
-
-namespace {
-
-struct png_picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-    // The colour at (x, y) as 0xRRGGBB.
-    uint32_t at(int x, int y) const
-    {
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-};
-
-png_picture png_read(const std::string &path)
-{
-    png_picture picture;
-    int channels = 0;
-    unsigned char *pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (pixels) {
-        picture.rgb.assign(pixels, pixels + picture.width * picture.height * 3);
-        stbi_image_free(pixels);
-    }
-    return picture;
-}
-
-// The DAC's 6-bit component as the monitor shows it in 8 bits.
-uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6)
-{
-    auto eight = [](uint32_t v) { return (v << 2) | (v >> 4); };
-    return eight(r6) << 16 | eight(g6) << 8 | eight(b6);
-}
-
-} // namespace
 
 // A one-game collection in dir: its database and the program's font.
 void collection_lay_out(const scratch_directory &dir)

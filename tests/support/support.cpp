@@ -14,6 +14,19 @@
 #include "machine.h"
 #include "memory.h"
 
+// The PNG reader is a single-header library; its own code is not held to our warnings. Static,
+// so that a test with its own copy of the reader links beside this one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 void fresh_state::SetUp()
 {
     machine_reset();
@@ -73,6 +86,32 @@ std::string file_read(const std::string &path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+uint32_t png_picture::at(int x, int y) const
+{
+    const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+}
+
+png_picture png_read(const std::string &path)
+{
+    png_picture picture;
+    int channels = 0;
+    unsigned char *pixels = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (pixels) {
+        picture.rgb.assign(pixels, pixels + picture.width * picture.height * 3);
+        stbi_image_free(pixels);
+    } else {
+        picture.width = picture.height = 0;
+    }
+    return picture;
+}
+
+uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6)
+{
+    auto eight = [](uint32_t v) { return (v << 2) | (v >> 4); };
+    return eight(r6) << 16 | eight(g6) << 8 | eight(b6);
 }
 
 command_result command_run(const scratch_directory &dir, const std::string &command)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Resets the process-wide state (the virtual PC, the allocation hook) around every test.
 class fresh_state : public ::testing::Test {
@@ -41,6 +43,20 @@ private:
 };
 
 std::string file_read(const std::string &path);
+
+// A PNG file decoded to 8-bit red, green and blue; width and height 0 when it cannot be read.
+struct png_picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    // The colour at (x, y) as 0xRRGGBB.
+    uint32_t at(int x, int y) const;
+};
+
+png_picture png_read(const std::string &path);
+
+// The DAC's 6-bit components as the monitor shows them in 8 bits, as 0xRRGGBB.
+uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6);
 
 // What a command run through the shell left: its exit code (-1 when a signal ended it) and
 // what it wrote to standard output and standard error.
