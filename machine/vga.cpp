@@ -127,8 +127,8 @@ constexpr uint8_t GC_BIT_MASK = 0x08;
 constexpr uint8_t GC_MODE_WRITE_MODE = 0x03;
 constexpr uint8_t GC_MODE_READ_COMPARE = 0x08;
 constexpr uint8_t GC_MODE_ODD_EVEN = 0x10;
-constexpr uint8_t GC_MISC_MEMORY_MAP = 0x0C;
-constexpr uint8_t GC_MISC_MAP_B000 = 0x08;         // B000 and B800 leave 0xA000 undecoded
+// Of the memory map (bits 3-2), B000 and B800 (bit 3 set) leave 0xA000 undecoded.
+constexpr uint8_t GC_MISC_MAP_B000 = 0x08;
 
 constexpr uint8_t CRTC_OVERFLOW = 0x07;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;

@@ -12,16 +12,13 @@ namespace {
 constexpr uint16_t ATTRIBUTE_PORT = 0x3C0;        // write: index, then data, by the flip-flop
 constexpr uint16_t ATTRIBUTE_DATA_READ = 0x3C1;   // read-only: data at the current index
 constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2;     // write-only
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;        // data at 0x3C5
 constexpr uint16_t DAC_READ_INDEX = 0x3C7;        // write-only; reads then go through DAC_DATA
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t DAC_DATA = 0x3C9;              // red, green, blue, then the next entry
 constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;      // read-only
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;
-constexpr uint16_t GRAPHICS_DATA = 0x3CF;
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE;         // data at 0x3CF
+constexpr uint16_t CRTC_INDEX = 0x3D4;             // data at 0x3D5
 constexpr uint16_t INPUT_STATUS_1 = 0x3DA;        // read-only; resets the attribute flip-flop
 
 constexpr uint8_t SEQUENCER_RESET = 0x00;
@@ -68,8 +65,8 @@ constexpr int16_t LINE_COMPARE_NO_SPLIT = 0x3FF;
 constexpr int16_t LINE_COMPARE_MODE_SET = 0x1E1;
 constexpr int BYTES_PER_ENTRY = 3;
 
-// The caller disables interrupts around these, so that no handler runs between the index
-// and the data access.
+// Each data port is the one after its index port. The caller disables interrupts around
+// these, so that no handler runs between the index and the data access.
 void indexed_write(uint16_t index_port, uint8_t index, uint8_t value)
 {
     pc_port_write(index_port, index);

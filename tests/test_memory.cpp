@@ -49,3 +49,34 @@ TEST_F(memory_test, failed_string_copy_gives_null)
     EXPECT_EQ(memory_string_copy("x"), nullptr);
     memory_release(nullptr);
 }
+
+TEST_F(memory_test, blocks_outstanding_counts_what_is_given_out_and_not_released)
+{
+    const unsigned long before = memory_blocks_outstanding();
+    void *block = memory_allocate(8);
+    char *copy = memory_string_copy("DOS");
+    void *from_null = memory_reallocate(nullptr, 4);
+    EXPECT_EQ(memory_blocks_outstanding(), before + 3);
+
+    // Resizing keeps one block, and so does a resize that fails.
+    block = memory_reallocate(block, 4096);
+    ASSERT_NE(block, nullptr);
+    memory_fail_allocation(1);
+    EXPECT_EQ(memory_reallocate(copy, 64), nullptr);
+    EXPECT_EQ(memory_blocks_outstanding(), before + 3);
+
+    // Failed allocations and the release of null change nothing.
+    memory_fail_allocation(1);
+    EXPECT_EQ(memory_allocate(8), nullptr);
+    memory_fail_allocation(1);
+    EXPECT_EQ(memory_reallocate(nullptr, 8), nullptr);
+    memory_fail_allocation(1);
+    EXPECT_EQ(memory_string_copy("x"), nullptr);
+    memory_release(nullptr);
+    EXPECT_EQ(memory_blocks_outstanding(), before + 3);
+
+    memory_release(block);
+    memory_release(copy);
+    memory_release(from_null);
+    EXPECT_EQ(memory_blocks_outstanding(), before);
+}

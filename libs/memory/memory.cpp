@@ -10,6 +10,7 @@ namespace {
 
 unsigned long allocations;
 unsigned long failing_allocation;   // the allocation count that fails; 0 for none
+unsigned long blocks_outstanding;   // given out and not yet released
 
 // Counts one allocation attempt and tells whether the hook makes it fail.
 bool allocation_fails()
@@ -29,7 +30,10 @@ void *memory_allocate(size_t size)
     BRIVANE_ASSERT(size > 0);
     if (allocation_fails())
         return nullptr;
-    return std::malloc(size);
+    void *block = std::malloc(size);
+    if (block)
+        blocks_outstanding++;
+    return block;
 }
 
 void *memory_reallocate(void *block, size_t size)
@@ -37,7 +41,11 @@ void *memory_reallocate(void *block, size_t size)
     BRIVANE_ASSERT(size > 0);
     if (allocation_fails())
         return nullptr;
-    return std::realloc(block, size);
+    void *resized = std::realloc(block, size);
+    // Resizing keeps the one block; from null it is a new one.
+    if (resized && !block)
+        blocks_outstanding++;
+    return resized;
 }
 
 char *memory_string_copy(const char *text)
@@ -50,7 +58,13 @@ char *memory_string_copy(const char *text)
     return copy;
 }
 
-void memory_release(void *block) { std::free(block); }
+void memory_release(void *block)
+{
+    if (!block)
+        return;
+    blocks_outstanding--;
+    std::free(block);
+}
 
 void memory_fail_allocation(unsigned long n)
 {
@@ -58,3 +72,5 @@ void memory_fail_allocation(unsigned long n)
 }
 
 unsigned long memory_allocation_count() { return allocations; }
+
+unsigned long memory_blocks_outstanding() { return blocks_outstanding; }

@@ -22,3 +22,7 @@ void memory_fail_allocation(unsigned long n);
 
 // Allocations attempted since the program started, failed ones included.
 unsigned long memory_allocation_count();
+
+// Blocks given out by memory_allocate, memory_reallocate (from null) and memory_string_copy
+// and not yet released: flat while the program runs means nothing leaks.
+unsigned long memory_blocks_outstanding();

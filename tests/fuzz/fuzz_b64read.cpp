@@ -1,0 +1,18 @@
+// fuzz_b64read: libFuzzer target of the picture decoder on base64 text.
+#include <cstdio>
+
+#include "targets.h"
+
+// The readers report on standard output; libFuzzer's own report goes to standard error.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    if (!std::freopen("/dev/null", "w", stdout))
+        return 1;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::b64read(data, size);
+    return 0;
+}
