@@ -11,6 +11,9 @@
 
 #include "capture.h"
 #include "machine.h"
+#if BRIVANE_WINDOW_HOST
+#include "window.h"
+#endif
 
 namespace {
 
@@ -33,27 +36,43 @@ std::string text_read(const char *name)
     return value ? value : "";
 }
 
+bool display_available()
+{
+    return !text_read("DISPLAY").empty() || !text_read("WAYLAND_DISPLAY").empty();
+}
+
+#if BRIVANE_WINDOW_HOST
+constexpr bool WINDOW_HOST_BUILT = true;
+#else
+constexpr bool WINDOW_HOST_BUILT = false;
+struct window_host;
+#endif
+
 // The run's state while the program runs; the frame handler reaches it from inside the
-// program's polling.
-struct headless_run {
-    const host_settings *settings;
+// program's polling. Both hosts play the script and fill the capture the same way; the
+// window, when there is one, also takes the user's input and paces the frames.
+struct host_session {
     script events;
     size_t next_event = 0;
-    uint32_t last_frame = 0;
+    uint32_t last_frame = 0;   // headless: the frame that switches the machine off
     capture out;
+    window_host *window = nullptr;
 };
 
 // Ends the process as a switch-off would: the capture is completed, the program gets no
 // chance to write anything more.
-[[noreturn]] void power_off(headless_run *run)
+[[noreturn]] void power_off(host_session *run)
 {
     run->out.close();
+#if BRIVANE_WINDOW_HOST
+    window_close(run->window);
+#endif
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(1);
 }
 
-void event_deliver(headless_run *run, const script_event &e)
+void event_deliver(host_session *run, const script_event &e)
 {
     switch (e.kind) {
     case SCRIPT_KEY_DOWN:
@@ -77,14 +96,60 @@ void event_deliver(headless_run *run, const script_event &e)
     }
 }
 
-void frame_handle(headless_run *run, const machine_frame &frame)
+void frame_handle(host_session *run, const machine_frame &frame)
 {
     run->out.frame_add(frame);
     const std::vector<script_event> &events = run->events.events;
     while (run->next_event < events.size() && events[run->next_event].frame <= frame.number)
         event_deliver(run, events[run->next_event++]);
+#if BRIVANE_WINDOW_HOST
+    if (run->window) {
+        if (!window_frame(run->window, frame))
+            power_off(run);
+        return;
+    }
+#endif
     if (frame.number >= run->last_frame)
         power_off(run);
+}
+
+// The script from settings.input (none when it is empty) into *events; false with the reason on
+// standard error.
+bool script_load(const host_settings &settings, script *events)
+{
+    if (settings.input.empty())
+        return true;
+    std::ifstream in(settings.input, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "brivane: cannot read the input script %s\n", settings.input.c_str());
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!script_parse(text.str(), events, &error)) {
+        std::fprintf(stderr, "brivane: %s: %s\n", settings.input.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The window for a window run; nullptr (having said why) when the run goes headless.
+window_host *window_start(const host_settings &settings)
+{
+    if (settings.kind != HOST_WINDOW)
+        return nullptr;
+#if BRIVANE_WINDOW_HOST
+    std::string error;
+    window_host *window = window_open(&error);
+    if (!window)
+        std::fprintf(stderr, "brivane: cannot open a window (%s); running headless\n",
+                     error.c_str());
+    return window;
+#else
+    std::fprintf(stderr, "brivane: this build has no window host; running headless\n");
+    return nullptr;
+#endif
 }
 
 } // namespace
@@ -92,7 +157,7 @@ void frame_handle(headless_run *run, const machine_frame &frame)
 bool host_settings_from_environment(host_settings *settings, std::string *error)
 {
     std::string kind = text_read("BRIVANE_HOST");
-    if (kind == "window") {
+    if (kind == "window" || (kind.empty() && WINDOW_HOST_BUILT && display_available())) {
         settings->kind = HOST_WINDOW;
     } else if (kind.empty() || kind == "headless") {
         settings->kind = HOST_HEADLESS;
@@ -105,29 +170,16 @@ bool host_settings_from_environment(host_settings *settings, std::string *error)
     std::string dos_path = text_read("BRIVANE_DOS_PATH");
     if (!dos_path.empty())
         settings->dos_path = dos_path;
+    settings->joystick_given = !text_read("BRIVANE_JOYSTICK").empty();
     return flag_read("BRIVANE_ADLIB", &settings->adlib, error) &&
            flag_read("BRIVANE_JOYSTICK", &settings->joystick, error);
 }
 
 int host_run(const host_settings &settings, int argc, char **argv, host_program program)
 {
-    headless_run run;
-    run.settings = &settings;
-    if (!settings.input.empty()) {
-        std::ifstream in(settings.input, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "brivane: cannot read the input script %s\n",
-                         settings.input.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!script_parse(text.str(), &run.events, &error)) {
-            std::fprintf(stderr, "brivane: %s: %s\n", settings.input.c_str(), error.c_str());
-            return 2;
-        }
-    }
+    host_session run;
+    if (!script_load(settings, &run.events))
+        return 2;
     for (const script_event &e : run.events.events) {
         if (e.kind == SCRIPT_SHOT && settings.capture.empty()) {
             std::fprintf(stderr, "brivane: %s: the script takes shots but BRIVANE_CAPTURE names "
@@ -144,12 +196,20 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
         }
     }
     run.last_frame = run.events.last_frame + HOST_FRAMES_AFTER_SCRIPT;
+    run.window = window_start(settings);
 
     machine_config config;
     config.adlib = settings.adlib;
     config.joystick = settings.joystick;
-    // Nothing would hear the sound of a run without a capture directory.
+    // Nothing would hear the sound of a headless run without a capture directory.
     config.sound = !settings.capture.empty();
+#if BRIVANE_WINDOW_HOST
+    if (run.window) {
+        if (!settings.joystick_given)
+            config.joystick = window_stick_present(run.window);
+        config.sound = config.sound || window_sound_present(run.window);
+    }
+#endif
     config.program_path = settings.dos_path;
     machine_power_on(config);
     machine_set_frame_handler([&run](const machine_frame &frame) { frame_handle(&run, frame); });
@@ -165,5 +225,8 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
 
     machine_set_frame_handler(nullptr);
     run.out.close();
+#if BRIVANE_WINDOW_HOST
+    window_close(run.window);
+#endif
     return code;
 }

@@ -18,19 +18,22 @@ struct host_settings {
     std::string dos_path = "C:\\BRIVANE.EXE";
     bool adlib = true;
     bool joystick = false;
+    bool joystick_given = false;  // BRIVANE_JOYSTICK was set; else the window host looks
 };
 
 // The headless host switches the machine off this many frames after the script's last event.
 constexpr uint32_t HOST_FRAMES_AFTER_SCRIPT = 700;
 
-// Reads the BRIVANE_ variables. False with the reason in *error for a value it cannot use.
+// Reads the BRIVANE_ variables; without BRIVANE_HOST the host is the window one when this
+// build has it and DISPLAY or WAYLAND_DISPLAY names a display. False with the reason in *error for a value it cannot use.
 bool host_settings_from_environment(host_settings *settings, std::string *error);
 
 // The program's entry, as a host calls it once: the DOS command line, argument 0 the path.
 using host_program = int (*)(int argc, char **argv);
 
 // Runs program on a machine switched on with the settings, with the DOS command line made of
-// the DOS path and arguments; returns the exit code the process should end with: the
+// the DOS path and arguments; a window host that cannot open its window (or is not in this
+// build) says so on standard error and runs headless; returns the exit code the process should end with: the
 // program's, 1 when the machine was switched off under it, 2 when the script or the capture
 // directory cannot be used (the reason is then on standard error).
 int host_run(const host_settings &settings, int argc, char **argv, host_program program);

@@ -15,7 +15,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "brivane: %s\n", error.c_str());
         return 2;
     }
-    if (settings.kind == HOST_WINDOW)
-        std::fprintf(stderr, "brivane: the window host is not built yet; running headless\n");
     return host_run(settings, argc, argv, brivane_main);
 }

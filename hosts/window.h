@@ -1,0 +1,29 @@
+// window: the window host's side of a run, with SDL2: the picture in a window at 4:3, the
+// keyboard as set-1 scan codes, the first stick on the game port, the sound, and the pace of
+// 70 frames a second.
+#pragma once
+
+#include <string>
+
+#include "machine.h"
+
+struct window_host;
+
+// Opens the window (BRIVANE_SCALE times 320 x 240, or full screen when BRIVANE_FULLSCREEN is 1),
+// the sound output and the first stick plugged in. nullptr with the reason in *error when
+// there is no window to be had; a missing sound output or stick is no failure.
+window_host *window_open(std::string *error);
+
+// Whether a stick was plugged in when the window opened.
+bool window_stick_present(const window_host *window);
+
+// Whether the sound output is open, so that the machine's sound has somewhere to go.
+bool window_sound_present(const window_host *window);
+
+// One retrace: passes the window's key and stick events to the machine, shows the frame's
+// picture, queues its sound and waits until the frame's time on the wall clock has come.
+// False when the user has closed the window.
+bool window_frame(window_host *window, const machine_frame &frame);
+
+// Closes everything window_open opened; window may be nullptr.
+void window_close(window_host *window);
