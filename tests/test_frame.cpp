@@ -14,15 +14,6 @@
 #include "status.h"
 #include "support.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace {
 
 // Bright magenta: no theme colour, no shade of a text colour, and no darkened picture byte
@@ -490,9 +481,7 @@ protected:
                     big[(static_cast<size_t>(y) * 320 * scale + x) * 3 + k] =
                         picture.rgb[((y / scale) * 320 + x / scale) * 3 + k];
         const std::string path = std::string("/tmp/brivane_frame_") + name + ".png";
-        EXPECT_NE(stbi_write_png(path.c_str(), 320 * scale, 200 * scale, 3, big.data(),
-                                 320 * scale * 3),
-                  0);
+        EXPECT_NE(png_write(path, 320 * scale, 200 * scale, big.data()), false);
     }
 
     uint8_t screen_index(const vga_picture &p, int i, int j) const

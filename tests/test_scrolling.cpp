@@ -20,15 +20,6 @@
 #include "vga.h"
 #include "video.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace {
 
 uint8_t from_hex(uint32_t rgb)
@@ -615,9 +606,9 @@ TEST_F(grid_test, DISABLED_shot_for_viewing)
             for (int k = 0; k < 3; k++)
                 big[(y * picture.width * scale + x) * 3 + k] =
                     picture.rgb[((y / scale) * picture.width + x / scale) * 3 + k];
-    ASSERT_NE(stbi_write_png("/tmp/brivane_scrolling_grid.png", picture.width * scale,
-                             picture.height * scale, 3, big.data(), picture.width * scale * 3),
-              0);
+    ASSERT_NE(png_write("/tmp/brivane_scrolling_grid.png", picture.width * scale,
+                        picture.height * scale, big.data()),
+              false);
 }
 
 } // namespace

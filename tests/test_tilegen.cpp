@@ -15,15 +15,6 @@
 #include "vga.h"
 #include "video.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace {
 
 uint8_t from_hex(uint32_t rgb)
@@ -303,9 +294,7 @@ TEST_F(tilegen_test, DISABLED_shot_for_viewing)
             }
         }
     }
-    ASSERT_NE(stbi_write_png("/tmp/brivane_tilegen.png", 76 * scale, 36 * scale, 3, rgb.data(),
-                             76 * scale * 3),
-              0);
+    ASSERT_NE(png_write("/tmp/brivane_tilegen.png", 76 * scale, 36 * scale, rgb.data()), false);
 }
 
 } // namespace

@@ -11,9 +11,6 @@
 #include "support.h"
 #include "vga_font.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 namespace {
 
 constexpr uint16_t ATTRIBUTE = 0x3C0;
@@ -738,9 +735,9 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
                         "C:\\>";
     vga_text_write(text, sizeof text - 1);
     vga_picture picture = scan();
-    ASSERT_NE(stbi_write_png("/tmp/brivane_vga_text.png", picture.width, picture.height, 3,
-                             picture.rgb.data(), picture.width * 3),
-              0);
+    ASSERT_NE(png_write("/tmp/brivane_vga_text.png", picture.width, picture.height,
+                        picture.rgb.data()),
+              false);
 
     unchained_mode_set();
     rows_fill(PAGE, 200,
@@ -753,7 +750,7 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
     attribute_write(0x10, 0x61);
     attribute_write(0x13, 4);
     picture = scan();
-    ASSERT_NE(stbi_write_png("/tmp/brivane_vga_modex.png", picture.width, picture.height, 3,
-                             picture.rgb.data(), picture.width * 3),
-              0);
+    ASSERT_NE(png_write("/tmp/brivane_vga_modex.png", picture.width, picture.height,
+                        picture.rgb.data()),
+              false);
 }

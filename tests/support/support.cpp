@@ -14,8 +14,8 @@
 #include "machine.h"
 #include "memory.h"
 
-// The PNG reader is a single-header library; its own code is not held to our warnings. Static,
-// so that a test with its own copy of the reader links beside this one.
+// The PNG reader and writer are single-header libraries; their own code is not held to our
+// warnings. Static, so that a test with its own copy links beside them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -25,6 +25,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 void fresh_state::SetUp()
@@ -120,4 +123,9 @@ command_result command_run(const scratch_directory &dir, const std::string &comm
     int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_read(dir.path() + "/stdout"),
             file_read(dir.path() + "/stderr")};
+}
+
+bool png_write(const std::string &path, int width, int height, const uint8_t *rgb)
+{
+    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }

@@ -55,6 +55,10 @@ struct png_picture {
 
 png_picture png_read(const std::string &path);
 
+// Writes width x height pixels of 8-bit red, green and blue, rows top to bottom, as a PNG file.
+// False when it cannot be written.
+bool png_write(const std::string &path, int width, int height, const uint8_t *rgb);
+
 // The DAC's 6-bit components as the monitor shows them in 8 bits, as 0xRRGGBB.
 uint32_t shown(uint32_t r6, uint32_t g6, uint32_t b6);
 
