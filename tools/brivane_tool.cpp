@@ -22,6 +22,9 @@ constexpr const char *USAGE =
     "                 and print its ---GRAPHIC--- section for DATABASE.TXT\n"
     "  untile FILE GAME OUT.png [--scale N]\n"
     "                 write the tile picture of a game of a DATABASE.TXT to a PNG\n"
+    "  sheet [FILE] OUT.png [--scale N] [--font FILE]\n"
+    "                 write the whole grid of a DATABASE.TXT to a PNG as the menu\n"
+    "                 draws its tiles, the pictures it makes from names included\n"
     "\n"
     "brivane-tool COMMAND --help tells more about a command.\n";
 
@@ -35,6 +38,7 @@ constexpr tool_command COMMANDS[] = {
     {"font", tool_font},
     {"tile", tool_tile},
     {"untile", tool_untile},
+    {"sheet", tool_sheet},
 };
 
 } // namespace

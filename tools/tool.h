@@ -14,6 +14,8 @@ int tool_font(int argc, char **argv);
 int tool_tile(int argc, char **argv);
 // untile FILE GAME OUT.png [--scale N]: writes a game's tile picture to a PNG.
 int tool_untile(int argc, char **argv);
+// sheet [FILE] OUT.png [--scale N] [--font FILE]: writes the grid as the menu draws it to a PNG.
+int tool_sheet(int argc, char **argv);
 
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
 // that a failure at any point leaves what was at path untouched and no temporary file behind.
