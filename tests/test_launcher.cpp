@@ -279,22 +279,10 @@ TEST_F(launcher_test, read_only_batch_file_is_left_unchanged)
     dir.write(BATCH, old);
     ASSERT_EQ(chmod(BATCH.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    constexpr int NO_USER_TO_BECOME = 3;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t NOBODY = 65534;
-        if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(NO_USER_TO_BECOME);
-        _exit(write({"PINBALL.EXE"}));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == NO_USER_TO_BECOME)
+    const int code = run_without_root([&] { return write({"PINBALL.EXE"}); });
+    if (code < 0)
         GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(file_read(BATCH), old);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{BATCH});
 }

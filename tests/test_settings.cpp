@@ -577,25 +577,15 @@ TEST_F(settings_test, read_only_file_is_left_alone)
     write_ini(file);
     ASSERT_EQ(chmod(INI.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    constexpr int NO_USER_TO_BECOME = 3;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        constexpr uid_t NOBODY = 65534;
-        if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-            _exit(NO_USER_TO_BECOME);
+    const int code = run_without_root([&] {
         brivane_menu *m = fresh_menu();
         const bool loaded = brivane_configuration_load_apply(m) && m->fading_enabled == 0;
         m->scrolling_screen.cursor_slot_x = 4;
-        _exit(loaded ? brivane_configuration_save(m) : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == NO_USER_TO_BECOME)
+        return loaded ? brivane_configuration_save(m) : 2;
+    });
+    if (code < 0)
         GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ini(), file);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
 }

@@ -129,3 +129,23 @@ bool png_write(const std::string &path, int width, int height, const uint8_t *rg
 {
     return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }
+
+int run_without_root(const std::function<int()> &body)
+{
+    constexpr int NO_USER_TO_BECOME = 253;
+    constexpr uid_t NOBODY = 65534;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+            _exit(NO_USER_TO_BECOME);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == NO_USER_TO_BECOME)
+        return -1;
+    return WEXITSTATUS(status);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,7 @@ struct command_result {
 // Runs command (shell syntax, already quoted) in directory dir, whose files stdout and stderr
 // receive the two streams.
 command_result command_run(const scratch_directory &dir, const std::string &command);
+
+// Runs body in a child process that has given up root (as the user nobody), since root writes
+// through a read-only bit. Gives body's exit code, or -1 when the child cannot give up root.
+int run_without_root(const std::function<int()> &body);
