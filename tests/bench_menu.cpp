@@ -20,6 +20,7 @@
 #include "keyboard.h"
 #include "machine.h"
 #include "main.h"
+#include "program_run.h"
 
 namespace {
 
@@ -205,25 +206,12 @@ run_result session_run(const session_script &script)
     run_state run{&script, &result, {}, 0, 0, false};
     machine_set_frame_handler([&run](const machine_frame &f) { frame_handle(&run, f); });
 
-    std::fflush(stdout);
-    int saved = dup(1);
-    std::FILE *printed = std::fopen("program.txt", "wb");
-    dup2(fileno(printed), 1);
-
-    char path[] = "C:\\BRIVANE.EXE";
-    char switch_[] = "-WITHINBATCH";
-    char *argv[] = {path, switch_, nullptr};
     double cpu_before = cpu_seconds();
     double machine_before = machine_cpu_seconds();
     run.entered = std::chrono::steady_clock::now();
-    result.exit_code = brivane_main(2, argv);
+    result.exit_code = program_run_with_output_to("program.txt");
     result.cpu_run = cpu_seconds() - cpu_before;
     result.cpu_machine = machine_cpu_seconds() - machine_before;
-
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(printed);
     machine_set_frame_handler(nullptr);
     return result;
 }

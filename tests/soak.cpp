@@ -22,6 +22,7 @@
 #include "llist.h"
 #include "machine.h"
 #include "main.h"
+#include "program_run.h"
 #include "memory.h"
 
 namespace {
@@ -514,7 +515,8 @@ std::string slot_name(int x, int y)
 {
     if (x < 0 || y < 0)
         return "none";
-    return std::string(1, static_cast<char>('A' + x)) + std::to_string(y + 1);
+    const char name[] = {static_cast<char>('A' + x), static_cast<char>('1' + y), '\0'};
+    return name;
 }
 
 // One soak in the collection directory dir (DATABASE.TXT and VEVA12.CHR there); the program's
@@ -542,21 +544,10 @@ soak_result soak_run_in(const std::filesystem::path &dir, uint32_t frames, uint3
     run.blocks_base = memory_blocks_outstanding();
     machine_set_frame_handler([&run](const machine_frame &f) { frame_handle(&run, f); });
 
-    std::fflush(stdout);
-    int saved = dup(1);
-    std::FILE *printed = std::fopen("program.txt", "wb");
-    dup2(fileno(printed), 1);
-    char path[] = "C:\\BRIVANE.EXE";
-    char switch_[] = "-WITHINBATCH";
-    char *argv[] = {path, switch_, nullptr};
     const auto start = std::chrono::steady_clock::now();
-    result.exit_code = brivane_main(2, argv);
+    result.exit_code = program_run_with_output_to("program.txt");
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(printed);
     machine_set_frame_handler(nullptr);
 
     result.blocks_after_return = static_cast<long>(memory_blocks_outstanding() - run.blocks_base);
