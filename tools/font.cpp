@@ -14,17 +14,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-// The PNG writer is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "tool.h"
 
 namespace {
@@ -564,13 +553,6 @@ void preview_panel(canvas *cv, const chr_view &font, int y, const sample_colours
     }
 }
 
-void png_append(void *context, void *data, int size)
-{
-    auto *bytes = static_cast<std::vector<uint8_t> *>(context);
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes->insert(bytes->end(), p, p + size);
-}
-
 // The preview picture as PNG bytes: a panel in the plain ramp, then one in the menu's default
 // theme colours, enlarged by whole pixels. Gives false when the encoder fails.
 bool preview_make(const std::vector<uint8_t> &image, std::vector<uint8_t> *png)
@@ -602,8 +584,7 @@ bool preview_make(const std::vector<uint8_t> &image, std::vector<uint8_t> *png)
             out[2] = c.b;
         }
     }
-    png->clear();
-    return stbi_write_png_to_func(png_append, png, w, h, 3, big.data(), w * 3) != 0;
+    return tool_png_encode(w, h, big.data(), png);
 }
 
 } // namespace

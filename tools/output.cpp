@@ -1,4 +1,4 @@
-// output: how the tool's commands write their files: whole, or not at all.
+// output: how the tool's commands write their files: whole, or not at all, and PNG pictures.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,7 +6,29 @@
 #include <cstdio>
 #include <cstring>
 
+// The PNG writer is a single-header library; its own code is not held to our warnings.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 #include "tool.h"
+
+namespace {
+
+void png_append(void *context, void *data, int size)
+{
+    auto *bytes = static_cast<std::vector<uint8_t> *>(context);
+    const auto *p = static_cast<const uint8_t *>(data);
+    bytes->insert(bytes->end(), p, p + size);
+}
+
+} // namespace
 
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
 // that a failure at any point leaves what was at path untouched and no temporary file behind.
@@ -43,4 +65,10 @@ bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_
         *error = "cannot write " + path + ": " + std::strerror(saved);
     }
     return written;
+}
+
+bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png)
+{
+    png->clear();
+    return stbi_write_png_to_func(png_append, png, width, height, 3, rgb, width * 3) != 0;
 }

@@ -8,17 +8,6 @@
 #include <string>
 #include <vector>
 
-// The image writer is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "machine.h"
 #include "memory.h"
 #include "menu.h"
@@ -244,12 +233,9 @@ int tool_sheet(int argc, char **argv)
     std::vector<uint8_t> rgb = sheet_draw(db, static_cast<int>(scale), &width, &height);
     brivane_database_free(db);
 
-    int length = 0;
-    unsigned char *png = stbi_write_png_to_mem(rgb.data(), width * 3, width, height, 3, &length);
-    if (!png)
+    std::vector<uint8_t> bytes;
+    if (!tool_png_encode(width, height, rgb.data(), &bytes))
         return failure("cannot make the PNG picture");
-    std::vector<uint8_t> bytes(png, png + length);
-    STBIW_FREE(png);
     if (!tool_file_write_replacing(out_path, bytes, &error))
         return failure(error);
     return 0;

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-// The image reader and writer are single-header libraries; their own code is not held to our
-// warnings.
+// The image reader is a single-header library; its own code is not held to our warnings.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -26,9 +25,6 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 #include "database.h"
@@ -335,13 +331,6 @@ bool encoding_parse(const char *text, encoding_choice *out)
     return false;
 }
 
-void png_append(void *context, void *data, int size)
-{
-    auto *bytes = static_cast<std::vector<uint8_t> *>(context);
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes->insert(bytes->end(), p, p + size);
-}
-
 void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
 
 // The database reader reports on standard output, as the launcher does before its screen is
@@ -510,7 +499,7 @@ int tool_untile(int argc, char **argv)
         }
     }
     std::vector<uint8_t> png;
-    if (!stbi_write_png_to_func(png_append, &png, w, h, 3, rgb.data(), w * 3))
+    if (!tool_png_encode(w, h, rgb.data(), &png))
         return failure("untile", "cannot make the PNG picture");
     std::string error;
     if (!tool_file_write_replacing(out_path, png, &error))

@@ -22,3 +22,7 @@ int tool_sheet(int argc, char **argv);
 // False with the reason in *error.
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
                                std::string *error);
+
+// The PNG file of width x height pixels of 8-bit red, green and blue, rows top to bottom, into
+// *png. False when the encoder fails.
+bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png);
