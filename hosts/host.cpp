@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "console.h"
 #include "machine.h"
 #if BRIVANE_WINDOW_HOST
 #include "window.h"
@@ -221,7 +222,11 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
     for (std::string &w : words)
         dos_argv.push_back(w.data());
     dos_argv.push_back(nullptr);
+    // What the program prints reaches the text screen too, so that it fades out of and back
+    // into what DOS showed; without the stream it still reaches the terminal.
+    console_attach();
     int code = program(static_cast<int>(words.size()), dos_argv.data());
+    console_detach();
 
     machine_set_frame_handler(nullptr);
     run.out.close();

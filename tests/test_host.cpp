@@ -1,10 +1,13 @@
 // Tests of the hosts: the input script, and whole headless runs of the launcher.
 #include "script.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "host.h"
 #include "support.h"
+#include "vga.h"
 
 TEST(host_script, reads_every_kind_of_event_in_frame_order)
 {
@@ -183,4 +186,38 @@ TEST(host_headless, without_a_script_the_machine_goes_off_after_700_frames)
     EXPECT_NE(frames.find("\n700\t"), std::string::npos);
     EXPECT_EQ(frames.find("\n701\t"), std::string::npos);
     EXPECT_EQ(file_read(dir.path() + "/capture/opl.txt"), "");   // no card, no writes
+}
+
+// What the program prints goes to the terminal and, while the BIOS is in text mode, onto the
+// text screen: characters in plane 0, attributes in plane 1, one cell per even offset.
+int printing_program(int, char **)
+{
+    std::printf("brivane\r\n");
+    std::printf("%d games", 32);
+    return 7;
+}
+
+TEST(host_console, printed_text_reaches_the_terminal_and_the_text_screen)
+{
+    stdout_capture out;
+    host_settings settings;
+    settings.kind = HOST_HEADLESS;
+    char name[] = "brivane";
+    char *argv[] = {name, nullptr};
+    EXPECT_EQ(host_run(settings, 1, argv, printing_program), 7);
+    EXPECT_EQ(out.text(), "brivane\r\n32 games");
+    const std::string rows[] = {"brivane", "32 games"};
+    for (int row = 0; row < 2; row++) {
+        for (size_t column = 0; column < rows[row].size(); column++) {
+            uint16_t cell = static_cast<uint16_t>(2 * (80 * row + column));
+            EXPECT_EQ(vga_plane_byte(0, cell), rows[row][column]) << row << "," << column;
+            EXPECT_EQ(vga_plane_byte(1, cell), 0x07);
+        }
+    }
+
+    // After the run stdout is the process's own again: the screen takes no more.
+    stdout_capture after;
+    std::printf("Z");
+    EXPECT_EQ(after.text(), "Z");
+    EXPECT_EQ(vga_plane_byte(0, 2 * (80 + 8)), ' ');
 }
