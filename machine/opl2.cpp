@@ -27,6 +27,7 @@
 
 #include <adplug/nemuopl.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "clock.h"
@@ -54,6 +55,12 @@ constexpr uint64_t US_PER_SECOND = 1000000;
 
 // The emulator renders at most this many samples a call, so the count fits its int.
 constexpr uint64_t RENDER_CHUNK = 65536;
+// A chip whose output has stayed within one step of zero this long, with no write since, is at
+// rest: every envelope has died away (the emulator's idle operators give 0 and -1), and only a
+// write can make it sound again. Until then it is not run and gives zeros: the emulator is
+// most of what an idle menu costs, and a step of 1 in 32768 is not heard.
+constexpr uint64_t REST_AFTER_SAMPLES = 5 * OPL2_SAMPLE_RATE;
+constexpr int16_t REST_LEVEL = 1;
 
 struct timer {
     uint64_t count_us = 0;
@@ -71,6 +78,7 @@ struct card {
     std::unique_ptr<CNemuopl> chip;   // null without a card or when no sound is wanted
     uint64_t rendered = 0;            // samples since power-on, the taken and the pending
     std::vector<int16_t> samples;     // pending: rendered since the last take
+    uint64_t quiet_samples = 0;       // rendered at rest level since the last write or sound
     std::vector<opl2_write> writes;   // pending: written since the last take
     uint64_t status_reads = 0;
 };
@@ -139,7 +147,20 @@ uint8_t status()
     return s;
 }
 
-// Without a chip the samples stay zero: silence of the right length.
+// The samples at the end of the stereo block that are at rest level, counted in pairs.
+uint64_t quiet_tail(const int16_t *block, uint64_t count)
+{
+    uint64_t n = 0;
+    while (n < count) {
+        const int16_t *pair = block + 2 * (count - 1 - n);
+        if (std::abs(pair[0]) > REST_LEVEL || std::abs(pair[1]) > REST_LEVEL)
+            break;
+        n++;
+    }
+    return n;
+}
+
+// Without a chip, or while it rests, the samples stay zero: silence of the right length.
 void render_to_now()
 {
     card &c = state();
@@ -148,8 +169,11 @@ void render_to_now()
         uint64_t count = target - c.rendered < RENDER_CHUNK ? target - c.rendered : RENDER_CHUNK;
         size_t at = c.samples.size();
         c.samples.resize(at + 2 * count);
-        if (c.chip)
+        if (c.chip && c.quiet_samples < REST_AFTER_SAMPLES) {
             c.chip->update(c.samples.data() + at, static_cast<int>(count));
+            uint64_t quiet = quiet_tail(c.samples.data() + at, count);
+            c.quiet_samples = quiet == count ? c.quiet_samples + count : quiet;
+        }
         c.rendered += count;
     }
 }
@@ -169,6 +193,7 @@ void register_write(uint8_t reg, uint8_t value)
     else if (reg == REGISTER_TIMER_CONTROL)
         timer_control_write(value);
     c.writes.push_back({reg, value});
+    c.quiet_samples = 0;
     if (c.chip)
         c.chip->write(reg, value);
 }

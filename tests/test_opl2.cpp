@@ -213,3 +213,35 @@ TEST_F(opl2_test, reset_replaces_the_emulator_and_drops_what_was_pending)
     EXPECT_EQ(t.samples.size(), 2 * (samples_at(now) - samples_at(now - 5000)));
     EXPECT_TRUE(silent(t.samples));
 }
+
+// A tone that has died away leaves the emulator's idle output of 0 and -1; after five seconds
+// of that, with no write, the card rests and gives zeros, and the next write wakes it.
+TEST_F(opl2_test, a_card_at_rest_gives_zeros_until_a_write_makes_it_sound_again)
+{
+    constexpr uint8_t RELEASE_FAST = 0x0F;   // sustain level 0, release rate 15
+    auto run_for = [](uint64_t us) {
+        std::vector<int16_t> all;
+        for (uint64_t t = 0; t < us; t += 10000) {
+            clock_advance(10000);
+            taken part = take();
+            all.insert(all.end(), part.samples.begin(), part.samples.end());
+        }
+        return all;
+    };
+    play_held_tone();
+    reg(0x83, RELEASE_FAST);
+    clock_advance(100);
+    reg(0xB0, 0x12);   // key off
+    std::vector<int16_t> fading = run_for(1000000);
+    ASSERT_FALSE(silent(fading));
+    EXPECT_TRUE(std::all_of(fading.end() - 2000, fading.end(),
+                            [](int16_t s) { return s == 0 || s == -1; }));
+
+    std::vector<int16_t> resting = run_for(6000000);
+    const uint64_t now = machine_time_us();
+    EXPECT_EQ(resting.size(), 2 * (samples_at(now) - samples_at(now - 6000000)));
+    EXPECT_TRUE(silent(std::vector<int16_t>(resting.end() - 2 * OPL2_SAMPLE_RATE, resting.end())));
+
+    reg(0xB0, 0x32);   // key on again
+    EXPECT_FALSE(silent(run_for(20000)));
+}
