@@ -37,8 +37,12 @@ std::string text_read(const char *name)
     return value ? value : "";
 }
 
+// A display to open a window on; SDL's stand-in video drivers, when asked for, show nothing.
 bool display_available()
 {
+    const std::string driver = text_read("SDL_VIDEODRIVER");
+    if (driver == "dummy" || driver == "offscreen")
+        return false;
     return !text_read("DISPLAY").empty() || !text_read("WAYLAND_DISPLAY").empty();
 }
 
@@ -142,7 +146,7 @@ window_host *window_start(const host_settings &settings)
         return nullptr;
 #if BRIVANE_WINDOW_HOST
     std::string error;
-    window_host *window = window_open(&error);
+    window_host *window = window_open(!settings.joystick_given, &error);
     if (!window)
         std::fprintf(stderr, "brivane: cannot open a window (%s); running headless\n",
                      error.c_str());

@@ -25,7 +25,9 @@ struct host_settings {
 constexpr uint32_t HOST_FRAMES_AFTER_SCRIPT = 700;
 
 // Reads the BRIVANE_ variables; without BRIVANE_HOST the host is the window one when this
-// build has it and DISPLAY or WAYLAND_DISPLAY names a display. False with the reason in *error for a value it cannot use.
+// build has it, DISPLAY or WAYLAND_DISPLAY names a display and SDL_VIDEODRIVER does not ask
+// for SDL's dummy or offscreen driver. False with the reason in *error for a value it cannot
+// use.
 bool host_settings_from_environment(host_settings *settings, std::string *error);
 
 // The program's entry, as a host calls it once: the DOS command line, argument 0 the path.

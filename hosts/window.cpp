@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "keyboard.h"
@@ -19,10 +18,17 @@ struct window_host {
     SDL_Texture *texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
+    int picture_height = 0;          // of the shape shown: 4:3, or square pixels
+    // The picture last shown; an unchanged one is not drawn again unless the window needs it.
+    std::vector<uint8_t> shown;
+    bool redraw = true;
     SDL_AudioDeviceID audio = 0;
+    uint32_t audio_frame_bytes = 0;  // one frame of sound, 1/70 s
+    uint32_t audio_target_bytes = 0; // how far ahead of the device the queue is kept
     SDL_Joystick *stick = nullptr;
     SDL_JoystickID stick_id = -1;
     bool stick_at_start = false;
+    bool stick_connects = false;     // plugging a stick in or out connects it to the port
     bool held[KEYBOARD_TABLE_LENGTH] = {};
     // The program looks at its key table once a frame: a key that goes down and up within one
     // frame would never be seen down, so its break waits for the next frame.
@@ -39,12 +45,21 @@ constexpr int DEFAULT_SCALE = 3;
 constexpr int MAX_SCALE = 16;
 constexpr int PICTURE_WIDTH = 320;
 constexpr int PICTURE_HEIGHT = 240;   // the 4:3 shape the monitor gives 200 lines
+constexpr int PICTURE_HEIGHT_SQUARE = 200;
 constexpr int STICK_AXES = 2;         // stick A's X and Y
 constexpr int STICK_BUTTONS = 4;
-// Sound beyond this much in the queue is dropped, so that the delay cannot grow.
-constexpr uint32_t AUDIO_QUEUE_LIMIT_BYTES = OPL2_SAMPLE_RATE / 10 * 2 * sizeof(int16_t);
+constexpr int AUDIO_CHANNELS = 2;
+constexpr uint16_t AUDIO_DEVICE_FRAMES = 1024;   // the device's buffer, about 21 ms
+// The queue is kept the device's buffer and this many frames of sound ahead: a frame that comes
+// late is then still in time. Beyond the limit further (the wall clock running ahead of the
+// sound card's) a frame's sound is dropped, so that the delay cannot grow.
+constexpr uint32_t AUDIO_FRAMES_AHEAD = 2;
+constexpr uint32_t AUDIO_FRAMES_OVER_LIMIT = 3;
 // Further behind than this, the pace starts afresh rather than rushing to catch up.
 constexpr int FRAMES_LATE_LIMIT = 5;
+// Pause has no key index and no break of its own: as it goes down it sends Ctrl's and Num
+// Lock's make and break codes, each pair behind 0xE1; as it comes up, nothing.
+constexpr uint8_t PAUSE_BYTES[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
 
 // The key index (a set-1 make code, 0x80 plus it for the 0xE0 keys) of a key's position;
 // 0 for a key the keyboard has no code for here.
@@ -162,6 +177,8 @@ void stick_open(window_host *w, int device)
     if (!w->stick)
         return;
     w->stick_id = SDL_JoystickInstanceID(w->stick);
+    if (w->stick_connects)
+        machine_set_joystick_connected(true);
     int axes = SDL_JoystickNumAxes(w->stick);
     for (int axis = 0; axis < STICK_AXES && axis < axes; axis++)
         machine_set_joystick_axis(axis, SDL_JoystickGetAxis(w->stick, axis));
@@ -177,12 +194,15 @@ void stick_close(window_host *w)
         machine_set_joystick_axis(axis, 0);
     for (int button = 0; button < STICK_BUTTONS; button++)
         machine_set_joystick_button(button, false);
+    if (w->stick_connects)
+        machine_set_joystick_connected(false);
 }
 
 void fullscreen_toggle(window_host *w)
 {
     bool full = (SDL_GetWindowFlags(w->window) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(w->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    w->redraw = true;
 }
 
 void key_event(window_host *w, const SDL_KeyboardEvent &e)
@@ -200,6 +220,11 @@ void key_event(window_host *w, const SDL_KeyboardEvent &e)
             w->return_swallowed = false;
             return;
         }
+    }
+    if (e.keysym.scancode == SDL_SCANCODE_PAUSE) {
+        if (down)
+            machine_queue_scan_bytes(PAUSE_BYTES, sizeof PAUSE_BYTES);
+        return;
     }
     uint8_t key = key_index(e.keysym.scancode);
     if (key == 0)
@@ -245,6 +270,9 @@ bool events_handle(window_host *w)
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 keys_release_all(w);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                w->redraw = true;
             break;
         case SDL_JOYDEVICEADDED:
             if (!w->stick)
@@ -270,29 +298,33 @@ bool events_handle(window_host *w)
     return true;
 }
 
-// The largest 4:3 rectangle centred in the window's drawable area.
+// The largest rectangle of the picture's shape centred in the window's drawable area.
 SDL_Rect picture_place(window_host *w)
 {
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(w->renderer, &width, &height);
     SDL_Rect r;
-    if (width * PICTURE_HEIGHT > height * PICTURE_WIDTH) {
+    if (width * w->picture_height > height * PICTURE_WIDTH) {
         r.h = height;
-        r.w = height * PICTURE_WIDTH / PICTURE_HEIGHT;
+        r.w = height * PICTURE_WIDTH / w->picture_height;
     } else {
         r.w = width;
-        r.h = width * PICTURE_HEIGHT / PICTURE_WIDTH;
+        r.h = width * w->picture_height / PICTURE_WIDTH;
     }
     r.x = (width - r.w) / 2;
     r.y = (height - r.h) / 2;
     return r;
 }
 
+// Most frames of the menu show what the one before showed: only a changed picture, or a window
+// that lost its contents, is drawn, which keeps an idle menu from costing a core in scaling.
 void picture_show(window_host *w)
 {
     const vga_picture &picture = machine_frame_picture();
     if (picture.width <= 0 || picture.height <= 0)
+        return;
+    if (!w->redraw && picture.rgb == w->shown)
         return;
     if (!w->texture || picture.width != w->texture_width || picture.height != w->texture_height) {
         if (w->texture)
@@ -310,16 +342,26 @@ void picture_show(window_host *w)
     SDL_Rect place = picture_place(w);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &place);
     SDL_RenderPresent(w->renderer);
+    w->shown = picture.rgb;
+    w->redraw = false;
 }
 
+// A queue about to run dry (at the start, or after the process was held up) is topped up with
+// silence to the target first: one pause then, rather than a click at every frame after.
 void sound_queue(window_host *w, const std::vector<int16_t> *samples)
 {
     if (!w->audio || !samples || samples->empty())
         return;
-    if (SDL_GetQueuedAudioSize(w->audio) > AUDIO_QUEUE_LIMIT_BYTES)
+    const uint32_t bytes = static_cast<uint32_t>(samples->size() * sizeof(int16_t));
+    const uint32_t queued = SDL_GetQueuedAudioSize(w->audio);
+    if (queued > w->audio_target_bytes + AUDIO_FRAMES_OVER_LIMIT * w->audio_frame_bytes)
         return;
-    SDL_QueueAudio(w->audio, samples->data(),
-                   static_cast<uint32_t>(samples->size() * sizeof(int16_t)));
+    if (queued < bytes && queued + bytes < w->audio_target_bytes) {
+        const uint32_t frame = AUDIO_CHANNELS * sizeof(int16_t);
+        std::vector<uint8_t> silence((w->audio_target_bytes - bytes - queued) / frame * frame);
+        SDL_QueueAudio(w->audio, silence.data(), static_cast<uint32_t>(silence.size()));
+    }
+    SDL_QueueAudio(w->audio, samples->data(), bytes);
 }
 
 // Sleeps until this frame's deadline; the deadlines follow one steady clock, so the pace does
@@ -344,26 +386,21 @@ void pace_wait(window_host *w)
 } // namespace
 
 // The window is shown at once; SDL's own error text is the reason on failure.
-window_host *window_open(std::string *error)
+window_host *window_open(bool stick_connects, std::string *error)
 {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         *error = SDL_GetError();
         return nullptr;
     }
-    // SDL's stand-in drivers open nothing anybody could see.
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                   std::strcmp(driver, "evdev") == 0)) {
-        *error = std::string("no display, only SDL's ") + driver + " video driver";
-        SDL_Quit();
-        return nullptr;
-    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     int scale = integer_read("BRIVANE_SCALE", 1, MAX_SCALE, DEFAULT_SCALE);
     bool full = integer_read("BRIVANE_FULLSCREEN", 0, 1, 0) == 1;
+    bool square = integer_read("BRIVANE_SQUARE_PIXELS", 0, 1, 0) == 1;
     window_host *w = new window_host;
+    w->picture_height = square ? PICTURE_HEIGHT_SQUARE : PICTURE_HEIGHT;
+    w->stick_connects = stick_connects;
     w->window = SDL_CreateWindow("brivane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale,
+                                 PICTURE_WIDTH * scale, w->picture_height * scale,
                                  SDL_WINDOW_RESIZABLE | (full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (w->window)
         w->renderer = SDL_CreateRenderer(w->window, -1, 0);
@@ -378,12 +415,17 @@ window_host *window_open(std::string *error)
         SDL_AudioSpec want = {};
         want.freq = OPL2_SAMPLE_RATE;
         want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = 1024;
+        want.channels = AUDIO_CHANNELS;
+        want.samples = AUDIO_DEVICE_FRAMES;
         w->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (w->audio)
+        if (w->audio) {
+            const uint32_t frame = AUDIO_CHANNELS * sizeof(int16_t);
+            w->audio_frame_bytes =
+                static_cast<uint32_t>(OPL2_SAMPLE_RATE / FRAMES_PER_SECOND) * frame;
+            w->audio_target_bytes =
+                AUDIO_DEVICE_FRAMES * frame + AUDIO_FRAMES_AHEAD * w->audio_frame_bytes;
             SDL_PauseAudioDevice(w->audio, 0);
-        else
+        } else
             SDL_Log("no sound: %s", SDL_GetError());
     }
 

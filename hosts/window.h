@@ -9,10 +9,12 @@
 
 struct window_host;
 
-// Opens the window (BRIVANE_SCALE times 320 x 240, or full screen when BRIVANE_FULLSCREEN is 1),
-// the sound output and the first stick plugged in. nullptr with the reason in *error when
-// there is no window to be had; a missing sound output or stick is no failure.
-window_host *window_open(std::string *error);
+// Opens the window (BRIVANE_SCALE times 320 x 240, 320 x 200 when BRIVANE_SQUARE_PIXELS is 1,
+// or full screen when BRIVANE_FULLSCREEN is 1), the sound output and the first stick plugged
+// in. With stick_connects, plugging a stick in or out connects it to the game port or takes it
+// away; else the port keeps what the machine was switched on with. nullptr with the reason in
+// *error when there is no window to be had; a missing sound output or stick is no failure.
+window_host *window_open(bool stick_connects, std::string *error);
 
 // Whether a stick was plugged in when the window opened.
 bool window_stick_present(const window_host *window);

@@ -239,6 +239,7 @@ void machine_queue_scan_bytes(const uint8_t *bytes, size_t count)
     machine_interrupts_service();
 }
 
+void machine_set_joystick_connected(bool connected) { gameport_set_connected(connected); }
 void machine_set_joystick_axis(int axis, int16_t value) { gameport_set_axis(axis, value); }
 void machine_set_joystick_button(int button, bool down) { gameport_set_button(button, down); }
 

@@ -61,6 +61,7 @@ const vga_picture &machine_frame_picture();
 
 // Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.
 void machine_queue_scan_bytes(const uint8_t *bytes, size_t count);
+void machine_set_joystick_connected(bool connected);   // a stick plugged in or pulled out
 void machine_set_joystick_axis(int axis, int16_t value);
 void machine_set_joystick_button(int button, bool down);
 

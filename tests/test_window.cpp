@@ -1,0 +1,417 @@
+// Tests of the window host in this process on SDL's stand-in drivers: keys pushed as SDL events
+// reach a program's own keyboard handler as set-1 bytes, a virtual stick reaches the game port,
+// Alt+Enter toggles full screen, and closing the window switches the machine off.
+#include "host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pc.h"
+#include "support.h"
+
+namespace {
+
+// SDL reads its drivers' names when it starts, so they are set before main. The dummy video
+// driver never gives the window the keyboard focus, without which SDL holds stick events back.
+// The window's size and mode come from the tests alone.
+struct sdl_stand_ins {
+    sdl_stand_ins()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        unsetenv("BRIVANE_SCALE");
+        unsetenv("BRIVANE_FULLSCREEN");
+    }
+};
+const sdl_stand_ins stand_ins;
+
+// A test that hangs ends its process instead; a window run takes about 14 ms a frame.
+constexpr unsigned TEST_SECONDS_MOST = 60;
+
+constexpr uint16_t KEYBOARD_DATA = 0x60;
+constexpr uint16_t PIC_COMMAND = 0x20;
+constexpr uint8_t END_OF_INTERRUPT = 0x20;
+constexpr uint8_t KEYBOARD_VECTOR = 9;
+constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
+constexpr uint8_t IN_RETRACE = 0x08;
+constexpr uint16_t GAME_PORT = 0x201;
+constexpr uint8_t GAME_PORT_BUTTONS = 0xF0;
+constexpr uint16_t BIOS_JOYSTICK_SWITCHES = 0;
+constexpr uint16_t BIOS_JOYSTICK_POSITIONS = 1;
+
+// The one-shot times, in us, of an axis at full left or top, centred, at full right or bottom.
+constexpr uint16_t AXIS_LOW_US = 30;
+constexpr uint16_t AXIS_CENTRE_US = 350;
+constexpr uint16_t AXIS_HIGH_US = 670;
+
+// The program the host runs: the body of the running test.
+std::function<void()> program_body;
+
+int program_run(int, char **)
+{
+    program_body();
+    return 0;
+}
+
+// Runs body as the program on the window host with the stick setting given, and gives
+// host_run's exit code.
+int window_run(const std::function<void()> &body, bool joystick = false)
+{
+    host_settings settings;
+    settings.kind = HOST_WINDOW;
+    settings.joystick = joystick;
+    settings.joystick_given = joystick;
+    program_body = body;
+    char name[] = "brivane";
+    char *argv[] = {name, nullptr};
+    int code = host_run(settings, 1, argv, program_run);
+    program_body = nullptr;
+    return code;
+}
+
+// Waits for the start of the next vertical retrace, where the host takes SDL's events and the
+// bytes they queue reach the keyboard handler.
+void retrace_wait()
+{
+    while (pc_port_read(INPUT_STATUS_1) & IN_RETRACE) {
+    }
+    while (!(pc_port_read(INPUT_STATUS_1) & IN_RETRACE)) {
+    }
+}
+
+// The host's one window; SDL numbers windows from 1 and the host opens exactly one.
+SDL_Window *window_find()
+{
+    constexpr Uint32 WINDOW_ID_MOST = 16;
+    for (Uint32 id = 1; id <= WINDOW_ID_MOST; id++)
+        if (SDL_Window *w = SDL_GetWindowFromID(id))
+            return w;
+    return nullptr;
+}
+
+bool window_full_screen(SDL_Window *w)
+{
+    return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+// The bytes the program's own keyboard handler took from port 0x60.
+std::vector<uint8_t> received;
+
+void keyboard_record()
+{
+    received.push_back(pc_port_read(KEYBOARD_DATA));
+    pc_port_write(PIC_COMMAND, END_OF_INTERRUPT);
+}
+
+class window_test : public fresh_state {
+protected:
+    void SetUp() override
+    {
+        fresh_state::SetUp();
+        alarm(TEST_SECONDS_MOST);
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        fresh_state::TearDown();
+    }
+};
+
+// One SDL event as the test pushes it.
+enum pushed_kind { PUSH_DOWN, PUSH_UP, PUSH_REPEAT, PUSH_FOCUS_LOST };
+
+struct pushed {
+    pushed_kind kind;
+    SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+    Uint16 mod = KMOD_NONE;
+};
+
+pushed down(SDL_Scancode code, Uint16 mod = KMOD_NONE) { return {PUSH_DOWN, code, mod}; }
+pushed up(SDL_Scancode code, Uint16 mod = KMOD_NONE) { return {PUSH_UP, code, mod}; }
+pushed repeat(SDL_Scancode code) { return {PUSH_REPEAT, code}; }
+const pushed FOCUS_LOST{PUSH_FOCUS_LOST};
+
+bool event_push(const pushed &p)
+{
+    SDL_Event e{};
+    if (p.kind == PUSH_FOCUS_LOST) {
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        return SDL_PushEvent(&e) == 1;
+    }
+    e.type = p.kind == PUSH_UP ? SDL_KEYUP : SDL_KEYDOWN;
+    e.key.state = p.kind == PUSH_UP ? SDL_RELEASED : SDL_PRESSED;
+    e.key.repeat = p.kind == PUSH_REPEAT;
+    e.key.keysym.scancode = p.code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(p.code);
+    e.key.keysym.mod = p.mod;
+    return SDL_PushEvent(&e) == 1;
+}
+
+// What is pushed before one retrace and the bytes the handler gets at it; full_screen is the
+// window's mode afterwards (-1: not looked at).
+struct key_step {
+    std::vector<pushed> events;
+    std::vector<uint8_t> bytes;
+    int full_screen = -1;
+};
+
+struct key_case {
+    const char *name;
+    std::vector<key_step> steps;
+};
+
+} // namespace
+
+TEST_F(window_test, sdl_keys_reach_the_program_as_set_1_bytes_one_frame_at_a_time)
+{
+    const SDL_Scancode extended[] = {
+        SDL_SCANCODE_UP,     SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_RCTRL,  SDL_SCANCODE_RALT,
+        SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_HOME,  SDL_SCANCODE_END,    SDL_SCANCODE_PAGEUP,
+        SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_INSERT, SDL_SCANCODE_DELETE, SDL_SCANCODE_LEFT};
+    std::vector<pushed> extended_down, extended_up;
+    for (SDL_Scancode code : extended) {
+        extended_down.push_back(down(code));
+        extended_up.push_back(up(code));
+    }
+    const SDL_Scancode A = SDL_SCANCODE_A;
+    const SDL_Scancode RETURN = SDL_SCANCODE_RETURN;
+    const key_case cases[] = {
+        {"letters and Esc",
+         {{{down(A), down(SDL_SCANCODE_Z), down(SDL_SCANCODE_ESCAPE)}, {0x1E, 0x2C, 0x01}},
+          {{up(A), up(SDL_SCANCODE_Z), up(SDL_SCANCODE_ESCAPE)}, {0x9E, 0xAC, 0x81}}}},
+        {"the cursor block, keypad Enter and slash, right Ctrl and Alt, behind 0xE0",
+         {{extended_down,
+           {0xE0, 0x48, 0xE0, 0x1C, 0xE0, 0x1D, 0xE0, 0x38, 0xE0, 0x35, 0xE0, 0x47, 0xE0, 0x4F,
+            0xE0, 0x49, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53, 0xE0, 0x4B}},
+          {extended_up,
+           {0xE0, 0xC8, 0xE0, 0x9C, 0xE0, 0x9D, 0xE0, 0xB8, 0xE0, 0xB5, 0xE0, 0xC7, 0xE0, 0xCF,
+            0xE0, 0xC9, 0xE0, 0xD1, 0xE0, 0xD2, 0xE0, 0xD3, 0xE0, 0xCB}}}},
+        {"the keypad's own keys and left Ctrl without 0xE0",
+         {{{down(SDL_SCANCODE_KP_8), down(SDL_SCANCODE_LCTRL)}, {0x48, 0x1D}},
+          {{up(SDL_SCANCODE_KP_8), up(SDL_SCANCODE_LCTRL)}, {0xC8, 0x9D}}}},
+        {"Pause sends its whole sequence going down and nothing coming up",
+         {{{down(SDL_SCANCODE_PAUSE)}, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}},
+          {{up(SDL_SCANCODE_PAUSE)}, {}}}},
+        {"a key the keyboard has no code for sends nothing",
+         {{{down(SDL_SCANCODE_F13)}, {}}, {{up(SDL_SCANCODE_F13)}, {}}}},
+        {"SDL's key repeat sends nothing",
+         {{{down(A)}, {0x1E}}, {{repeat(A), repeat(A)}, {}}, {{up(A)}, {0x9E}}}},
+        {"a key down and up within one frame has its break in the next",
+         {{{down(A), up(A)}, {0x1E}}, {{}, {0x9E}}, {{}, {}}}},
+        {"down, up and down again within one frame stays down",
+         {{{down(A), up(A), down(A)}, {0x1E}}, {{}, {}}, {{up(A)}, {0x9E}}}},
+        {"losing the focus releases the keys held, once",
+         {{{down(A), down(SDL_SCANCODE_LEFT)}, {0x1E, 0xE0, 0x4B}},
+          {{FOCUS_LOST}, {0x9E, 0xE0, 0xCB}},
+          {{up(A), up(SDL_SCANCODE_LEFT)}, {}}}},
+        {"Alt+Enter toggles full screen and its Return goes nowhere",
+         {{{down(SDL_SCANCODE_LALT, KMOD_LALT)}, {0x38}, 0},
+          {{down(RETURN, KMOD_LALT)}, {}, 1},
+          {{up(RETURN, KMOD_LALT), up(SDL_SCANCODE_LALT)}, {0xB8}, 1},
+          {{down(RETURN)}, {0x1C}, 1},
+          {{up(RETURN)}, {0x9C}, 1},
+          {{down(SDL_SCANCODE_RALT, KMOD_RALT), down(RETURN, KMOD_RALT)}, {0xE0, 0x38}, 0},
+          // Alt let go first: the Return's release is still its own.
+          {{up(SDL_SCANCODE_RALT)}, {0xE0, 0xB8}, 0},
+          {{up(RETURN)}, {}, 0}}},
+    };
+
+    int code = window_run([&] {
+        SDL_Window *window = window_find();
+        ASSERT_NE(window, nullptr) << "the host runs without its window";
+        pc_interrupt_handler before = pc_dos_get_vector(KEYBOARD_VECTOR);
+        pc_dos_set_vector(KEYBOARD_VECTOR, keyboard_record);
+        retrace_wait();
+        for (const key_case &c : cases) {
+            SCOPED_TRACE(c.name);
+            for (size_t i = 0; i < c.steps.size(); i++) {
+                const key_step &step = c.steps[i];
+                received.clear();
+                for (const pushed &p : step.events)
+                    ASSERT_TRUE(event_push(p)) << SDL_GetError();
+                retrace_wait();
+                EXPECT_EQ(received, step.bytes) << "step " << i;
+                if (step.full_screen >= 0) {
+                    EXPECT_EQ(window_full_screen(window), step.full_screen == 1) << "step " << i;
+                }
+            }
+        }
+        pc_dos_set_vector(KEYBOARD_VECTOR, before);
+    });
+    EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// The game port as the program reads it: whether the BIOS finds a stick, its axis times
+// through the BIOS and the button bits both through the BIOS and at port 0x201 (all up, and no
+// times, without a stick).
+struct port_reading {
+    bool connected = false;
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint8_t buttons = GAME_PORT_BUTTONS;
+};
+
+bool operator==(const port_reading &a, const port_reading &b)
+{
+    return a.connected == b.connected && a.x == b.x && a.y == b.y && a.buttons == b.buttons;
+}
+
+std::ostream &operator<<(std::ostream &out, const port_reading &r)
+{
+    return out << (r.connected ? "" : "no stick, ") << "x " << r.x << " us, y " << r.y
+               << " us, buttons 0x" << std::hex << int{r.buttons} << std::dec;
+}
+
+port_reading port_read()
+{
+    port_reading r;
+    pc_joystick_registers positions{}, switches{};
+    r.connected = pc_bios_joystick(BIOS_JOYSTICK_POSITIONS, &positions) == 0;
+    EXPECT_EQ(pc_bios_joystick(BIOS_JOYSTICK_SWITCHES, &switches) == 0, r.connected);
+    if (r.connected) {
+        r.x = positions.ax;
+        r.y = positions.bx;
+        r.buttons = static_cast<uint8_t>(switches.ax);
+    }
+    EXPECT_EQ(pc_port_read(GAME_PORT) & GAME_PORT_BUTTONS, r.buttons);
+    return r;
+}
+
+// The virtual stick the tests plug in: two axes and four buttons, like the port's stick A
+// with stick B's buttons.
+constexpr int STICK_AXES = 2;
+constexpr int STICK_BUTTONS = 4;
+
+int stick_attach()
+{
+    return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, STICK_AXES, STICK_BUTTONS,
+                                     0);
+}
+
+// The device index of the virtual stick; -1 when there is none.
+int stick_index()
+{
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickIsVirtual(i))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// Without BRIVANE_JOYSTICK the port has a stick while one is plugged in; with it set to 1 the
+// port keeps its stick, centred with its buttons up while none is plugged in.
+TEST_F(window_test, a_virtual_stick_reaches_the_game_port_as_it_is_plugged_in_and_pulled_out)
+{
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given ? "BRIVANE_JOYSTICK=1" : "no BRIVANE_JOYSTICK");
+        // Plugged in before the window opens: the port has a stick without BRIVANE_JOYSTICK.
+        ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        ASSERT_GE(stick_attach(), 0) << SDL_GetError();
+
+        SDL_Joystick *stick = nullptr;
+        auto set = [&](int x, int y, std::vector<int> buttons_down) {
+            ASSERT_NE(stick, nullptr);
+            SDL_JoystickSetVirtualAxis(stick, 0, static_cast<Sint16>(x));
+            SDL_JoystickSetVirtualAxis(stick, 1, static_cast<Sint16>(y));
+            for (int b = 0; b < STICK_BUTTONS; b++) {
+                bool is_down = false;
+                for (int d : buttons_down)
+                    is_down = is_down || d == b;
+                SDL_JoystickSetVirtualButton(stick, b, is_down ? SDL_PRESSED : SDL_RELEASED);
+            }
+        };
+        auto plug_in = [&] {
+            ASSERT_GE(stick_attach(), 0) << SDL_GetError();
+        };
+        auto pull_out = [&] {
+            SDL_JoystickClose(stick);
+            stick = nullptr;
+            ASSERT_EQ(SDL_JoystickDetachVirtual(stick_index()), 0) << SDL_GetError();
+        };
+        struct stick_step {
+            const char *what;
+            std::function<void()> action;
+            port_reading expected;
+        };
+        const port_reading centred{true, AXIS_CENTRE_US, AXIS_CENTRE_US, 0xF0};
+        const stick_step steps[] = {
+            {"as plugged in", [] {}, centred},
+            {"right and up, button 1 down", [&] { set(32767, -32768, {0}); },
+             {true, AXIS_HIGH_US, AXIS_LOW_US, 0xE0}},
+            {"left and down, buttons 2 and 4 down", [&] { set(-32768, 32767, {1, 3}); },
+             {true, AXIS_LOW_US, AXIS_HIGH_US, 0x50}},
+            {"right and down with every button down", [&] { set(32767, 32767, {0, 1, 2, 3}); },
+             {true, AXIS_HIGH_US, AXIS_HIGH_US, 0x00}},
+            {"pulled out like that", pull_out, given ? centred : port_reading{}},
+            {"plugged in again while running", plug_in, centred},
+            {"button 3 down on the new stick", [&] { set(0, 32767, {2}); },
+             {true, AXIS_CENTRE_US, AXIS_HIGH_US, 0xB0}},
+        };
+
+        // SDL passes a stick's news on at the retrace after the change; two are waited for.
+        constexpr int FRAMES_PER_STEP = 2;
+        int code = window_run(
+            [&] {
+                for (const stick_step &step : steps) {
+                    SCOPED_TRACE(step.what);
+                    step.action();
+                    for (int f = 0; f < FRAMES_PER_STEP; f++)
+                        retrace_wait();
+                    if (!stick && stick_index() >= 0)
+                        stick = SDL_JoystickOpen(stick_index());
+                    EXPECT_EQ(port_read(), step.expected);
+                }
+                SDL_JoystickClose(stick);
+                SDL_JoystickDetachVirtual(stick_index());
+            },
+            given);
+        EXPECT_EQ(code, 0);
+    }
+}
+
+namespace {
+
+// At its third retrace the program closes the window, then waits one retrace more and writes
+// VANERUN.BAT, as a program that went on would.
+void quit_then_write(const std::string &batch)
+{
+    for (int f = 0; f < 3; f++)
+        retrace_wait();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    retrace_wait();
+    FILE *out = std::fopen(batch.c_str(), "wb");
+    if (out) {
+        std::fputs("ALPHA.EXE\r\n", out);
+        std::fclose(out);
+    }
+}
+
+} // namespace
+
+TEST_F(window_test, closing_the_window_switches_the_machine_off_with_exit_code_1)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    scratch_directory dir;
+    const std::string batch = dir.write("VANERUN.BAT", "OLD.EXE\r\n");
+    EXPECT_EXIT(
+        {
+            alarm(TEST_SECONDS_MOST);
+            std::exit(window_run([&] { quit_then_write(batch); }));
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(file_read(batch), "OLD.EXE\r\n");
+}

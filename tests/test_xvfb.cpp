@@ -1,0 +1,544 @@
+// The launcher in a window on an X server of the test's own (Xvfb): the menu on the screen as
+// xwd sees it, keys sent with xdotool moving the cursor, Esc ending the run.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support.h"
+
+extern char **environ;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Time limits, generous for a loaded machine running the sanitizer build; every wait has one.
+constexpr int SERVER_START_SECONDS = 20;
+constexpr int SERVER_END_SECONDS = 5;
+constexpr int TOOL_SECONDS = 20;
+constexpr int WINDOW_SECONDS = 30;
+constexpr int MENU_SECONDS = 30;
+constexpr int KEY_SECONDS = 15;
+constexpr int LAUNCHER_END_SECONDS = 30;
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(20);
+
+// A screen with room for the window at BRIVANE_SCALE 2, 640 x 480, which the picture fills.
+constexpr const char *SCREEN = "1024x768x24";
+constexpr const char *SCALE = "2";
+constexpr int WINDOW_WIDTH = 640;
+constexpr int WINDOW_HEIGHT = 480;
+constexpr int PICTURE_WIDTH = 320;
+constexpr int PICTURE_HEIGHT = 200;
+constexpr int STATUS_BAR_EDGE_ROW = 185;   // the bar: its edge line and 14 rows below it
+
+// Xvfb writes the display number it took to this descriptor of its own.
+constexpr int DISPLAY_FD = 3;
+constexpr size_t DISPLAY_NUMBER_LENGTH_MOST = 16;
+
+// XWD files: a header of big-endian 32-bit fields, the window's name, the colour map entries
+// (12 bytes each), then the pixels, row after row.
+constexpr size_t XWD_HEADER_FIELDS = 25;
+constexpr size_t XWD_COLOUR_BYTES = 12;
+constexpr uint32_t XWD_FILE_VERSION = 7;
+constexpr uint32_t XWD_Z_PIXMAP = 2;
+constexpr uint32_t XWD_LSB_FIRST = 0;
+constexpr uint32_t XWD_TRUE_COLOR = 4;
+constexpr uint32_t XWD_DIRECT_COLOR = 5;
+enum xwd_field {
+    XWD_HEADER_SIZE = 0,
+    XWD_VERSION = 1,
+    XWD_PIXMAP_FORMAT = 2,
+    XWD_WIDTH = 4,
+    XWD_HEIGHT = 5,
+    XWD_BYTE_ORDER = 7,
+    XWD_BITS_PER_PIXEL = 11,
+    XWD_BYTES_PER_LINE = 12,
+    XWD_VISUAL_CLASS = 13,
+    XWD_RED_MASK = 14,
+    XWD_GREEN_MASK = 15,
+    XWD_BLUE_MASK = 16,
+    XWD_COLOURS = 19,
+};
+
+void poll_pause() { std::this_thread::sleep_for(POLL_INTERVAL); }
+
+// The executable of that name on PATH; empty when there is none.
+std::string tool_find(const std::string &name)
+{
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
+}
+
+// This process's environment without the variables whose names start with one of the
+// prefixes, and with the assignments added.
+std::vector<std::string> environment_with(const std::vector<std::string> &dropped,
+                                          const std::vector<std::string> &added)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) {
+        std::string entry = *e;
+        bool drop = false;
+        for (const std::string &prefix : dropped)
+            drop = drop || entry.rfind(prefix, 0) == 0;
+        if (!drop)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    return env;
+}
+
+// A child process, killed when the object goes if it still runs.
+class child_process {
+public:
+    // Starts argv[0] (a path) in dir with env, its standard output and error into the files
+    // out and err; pass_fd, when not -1, becomes the child's DISPLAY_FD.
+    child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                  const std::string &dir, const std::string &out, const std::string &err,
+                  int pass_fd = -1)
+    {
+        // All the child needs is made before the fork: after it, only system calls.
+        std::vector<char *> args, envp;
+        for (const std::string &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string &e : env)
+            envp.push_back(const_cast<char *>(e.c_str()));
+        envp.push_back(nullptr);
+        pid = fork();
+        if (pid != 0)
+            return;
+        int in_fd = open("/dev/null", O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
+            dup2(err_fd, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        if (pass_fd >= 0) {
+            // dup2 onto itself would keep close-on-exec.
+            if (pass_fd == DISPLAY_FD ? fcntl(pass_fd, F_SETFD, 0) < 0
+                                      : dup2(pass_fd, DISPLAY_FD) < 0)
+                _exit(127);
+        }
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+
+    ~child_process() { stop(0); }
+
+    child_process(const child_process &) = delete;
+    child_process &operator=(const child_process &) = delete;
+
+    // Waits up to seconds for the child to end: true with its wait status in *status when it
+    // did.
+    bool wait(int seconds, int *status)
+    {
+        const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+        while (pid > 0) {
+            pid_t r = waitpid(pid, status, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                return true;
+            }
+            if (r < 0 || clock_type::now() >= deadline)
+                return false;
+            poll_pause();
+        }
+        return false;
+    }
+
+    // Ends the child: SIGTERM and up to grace_seconds to go, then SIGKILL.
+    void stop(int grace_seconds)
+    {
+        if (pid <= 0)
+            return;
+        int status = 0;
+        if (grace_seconds > 0) {
+            kill(pid, SIGTERM);
+            if (wait(grace_seconds, &status))
+                return;
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// What a tool run left: whether it ended within its time, its exit code (-1 when it did not
+// end by itself) and its standard output.
+struct tool_result {
+    bool ended = false;
+    int status = -1;
+    std::string out;
+};
+
+tool_result tool_run(const scratch_directory &work, const std::vector<std::string> &argv,
+                     const std::vector<std::string> &env, int seconds = TOOL_SECONDS)
+{
+    const std::string out = work.path() + "/tool.out";
+    tool_result r;
+    {
+        child_process tool(argv, env, work.path(), out, work.path() + "/tool.err");
+        int status = 0;
+        r.ended = tool.wait(seconds, &status);
+        if (r.ended && WIFEXITED(status))
+            r.status = WEXITSTATUS(status);
+    }
+    r.out = file_read(out);
+    return r;
+}
+
+// An Xvfb of the test's own on the first free display number, which it chooses itself, so
+// that tests running side by side do not meet. Stopped when the object goes.
+class x_server {
+public:
+    x_server(const std::string &xvfb, const scratch_directory &work)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        server = std::make_unique<child_process>(
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(DISPLAY_FD), "-screen",
+                                     "0", SCREEN, "-nolisten", "tcp"},
+            environment_with({}, {}), work.path(), "/dev/null", work.path() + "/xvfb.err",
+            fds[1]);
+        close(fds[1]);
+        // The number comes as a line once the server takes clients.
+        const auto deadline = clock_type::now() + std::chrono::seconds(SERVER_START_SECONDS);
+        std::string number;
+        while (number.size() < DISPLAY_NUMBER_LENGTH_MOST && clock_type::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(POLL_INTERVAL.count())) <= 0)
+                continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1)
+                break;
+            if (c == '\n') {
+                display = ":" + number;
+                break;
+            }
+            number += c;
+        }
+        close(fds[0]);
+    }
+
+    ~x_server()
+    {
+        if (server)
+            server->stop(SERVER_END_SECONDS);
+    }
+
+    std::string display;   // ":N"; empty when the server did not come up
+
+private:
+    std::unique_ptr<child_process> server;
+};
+
+// A screenshot: the screen's pixels as 0xRRGGBB.
+struct screen_shot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+uint32_t big_endian_32(const std::string &bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; i++)
+        v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// The 8-bit intensities of one colour component, by the component's value in a pixel: from
+// the colour map for DirectColor (xwd writes a screen of windows of several visuals as one),
+// the value itself scaled to 8 bits for TrueColor.
+struct component_map {
+    uint32_t mask = 0;
+    int shift = 0;
+    std::vector<uint32_t> intensity;
+
+    component_map(uint32_t mask_) : mask(mask_)
+    {
+        if (mask == 0)
+            return;
+        shift = std::countr_zero(mask);
+        const uint32_t most = mask >> shift;
+        for (uint32_t v = 0; v <= most; v++)
+            intensity.push_back(v * 255 / most);
+    }
+
+    void colour_set(uint32_t pixel, uint16_t value)
+    {
+        const uint32_t v = (pixel & mask) >> shift;
+        if (v < intensity.size())
+            intensity[v] = value >> 8;
+    }
+
+    uint32_t of(uint32_t pixel) const
+    {
+        return intensity.empty() ? 0 : intensity[(pixel & mask) >> shift];
+    }
+};
+
+uint16_t big_endian_16(const std::string &bytes, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 |
+                                 static_cast<uint8_t>(bytes[at + 1]));
+}
+
+// Reads an XWD file of a TrueColor or DirectColor screen in Z format (24 or 32 bits a
+// pixel); width 0, with the reason in *why, when the bytes are not one.
+screen_shot xwd_read(const std::string &bytes, std::string *why)
+{
+    screen_shot shot;
+    if (bytes.size() < XWD_HEADER_FIELDS * 4) {
+        *why = "shorter than an XWD header";
+        return shot;
+    }
+    auto field = [&](xwd_field f) { return big_endian_32(bytes, static_cast<size_t>(f) * 4); };
+    const uint32_t bits = field(XWD_BITS_PER_PIXEL);
+    const uint32_t visual = field(XWD_VISUAL_CLASS);
+    if (field(XWD_VERSION) != XWD_FILE_VERSION || field(XWD_PIXMAP_FORMAT) != XWD_Z_PIXMAP ||
+        (visual != XWD_TRUE_COLOR && visual != XWD_DIRECT_COLOR) || (bits != 24 && bits != 32)) {
+        *why = "not a Z-format XWD file of a TrueColor or DirectColor screen of 24 or 32 bits "
+               "a pixel (version " + std::to_string(field(XWD_VERSION)) + ", format " +
+               std::to_string(field(XWD_PIXMAP_FORMAT)) + ", visual class " +
+               std::to_string(visual) + ", " + std::to_string(bits) + " bits a pixel)";
+        return shot;
+    }
+    const size_t width = field(XWD_WIDTH), height = field(XWD_HEIGHT);
+    const size_t line = field(XWD_BYTES_PER_LINE), pixel_bytes = bits / 8;
+    const size_t colours = field(XWD_COLOURS);
+    const size_t colour_map = field(XWD_HEADER_SIZE);
+    const size_t first = colour_map + colours * XWD_COLOUR_BYTES;
+    if (line < width * pixel_bytes || bytes.size() < first + line * height) {
+        *why = "the pixels do not fit the file";
+        return shot;
+    }
+    component_map red(field(XWD_RED_MASK)), green(field(XWD_GREEN_MASK)),
+        blue(field(XWD_BLUE_MASK));
+    if (visual == XWD_DIRECT_COLOR) {
+        // Each entry: the pixel value, then 16-bit red, green and blue.
+        for (size_t i = 0; i < colours; i++) {
+            const size_t at = colour_map + i * XWD_COLOUR_BYTES;
+            const uint32_t pixel = big_endian_32(bytes, at);
+            red.colour_set(pixel, big_endian_16(bytes, at + 4));
+            green.colour_set(pixel, big_endian_16(bytes, at + 6));
+            blue.colour_set(pixel, big_endian_16(bytes, at + 8));
+        }
+    }
+    const bool lsb_first = field(XWD_BYTE_ORDER) == XWD_LSB_FIRST;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.pixels.resize(width * height);
+    for (size_t y = 0; y < height; y++) {
+        for (size_t x = 0; x < width; x++) {
+            const size_t at = first + y * line + x * pixel_bytes;
+            uint32_t v = 0;
+            for (size_t i = 0; i < pixel_bytes; i++) {
+                const uint32_t byte = static_cast<uint8_t>(bytes[at + i]);
+                v = lsb_first ? v | byte << (8 * i) : v << 8 | byte;
+            }
+            shot.pixels[y * width + x] = red.of(v) << 16 | green.of(v) << 8 | blue.of(v);
+        }
+    }
+    return shot;
+}
+
+// Where a window lies on the screen.
+struct placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The placement in the output of `xdotool getwindowgeometry --shell`.
+placement placement_parse(const std::string &text)
+{
+    placement p;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (name == "X")
+            p.x = value;
+        else if (name == "Y")
+            p.y = value;
+        else if (name == "WIDTH")
+            p.width = value;
+        else if (name == "HEIGHT")
+            p.height = value;
+    }
+    return p;
+}
+
+// The colour on the screen at the centre of the picture's pixel (px, py), in a window the
+// picture fills.
+uint32_t picture_at(const screen_shot &shot, const placement &w, int px, int py)
+{
+    return shot.at(w.x + (2 * px + 1) * w.width / (2 * PICTURE_WIDTH),
+                   w.y + (2 * py + 1) * w.height / (2 * PICTURE_HEIGHT));
+}
+
+// The menu as the default theme draws it, at full brightness with the status bar grown to its
+// height: the checkerboard of #1133AA and #2255BB at the top left, the bar's edge line
+// #44AAEE on its first row and not above.
+bool menu_shown(const screen_shot &shot, const placement &w)
+{
+    const uint32_t edge = shown(18, 45, 63);
+    return picture_at(shot, w, 0, 0) == shown(0, 9, 42) &&
+           picture_at(shot, w, 1, 0) == shown(9, 18, 42) &&
+           picture_at(shot, w, 0, 1) == shown(9, 18, 42) &&
+           picture_at(shot, w, 5, STATUS_BAR_EDGE_ROW) == edge &&
+           picture_at(shot, w, 5, STATUS_BAR_EDGE_ROW - 1) != edge;
+}
+
+// The screen's pixels under the status bar's message: the window's width, from the row
+// below the edge line to the bottom.
+std::vector<uint32_t> status_bar(const screen_shot &shot, const placement &w)
+{
+    std::vector<uint32_t> pixels;
+    const int top = w.y + ((STATUS_BAR_EDGE_ROW + 1) * w.height + PICTURE_HEIGHT - 1) /
+                              PICTURE_HEIGHT;
+    for (int y = top; y < w.y + w.height; y++)
+        for (int x = w.x; x < w.x + w.width; x++)
+            pixels.push_back(shot.at(x, y));
+    return pixels;
+}
+
+// Three games side by side in the first row, without pictures.
+std::string three_games()
+{
+    std::string text;
+    const char *names[] = {"Alpha", "Bravo Quest", "Charlie"};
+    const char *slots[] = {"A1", "B1", "C1"};
+    for (int i = 0; i < 3; i++)
+        text += std::string(names[i]) + "\r\n---SLOT--- " + slots[i] +
+                "\r\n---ACTION--- Play\r\nPLAY.EXE\r\n---ENDGAME---\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
+{
+    const std::string xvfb = tool_find("Xvfb");
+    const std::string xdotool = tool_find("xdotool");
+    const std::string xwd = tool_find("xwd");
+    if (xvfb.empty() || xdotool.empty() || xwd.empty())
+        GTEST_SKIP() << "needs Xvfb, xdotool and xwd on PATH; missing:"
+                     << (xvfb.empty() ? " Xvfb" : "") << (xdotool.empty() ? " xdotool" : "")
+                     << (xwd.empty() ? " xwd" : "");
+
+    scratch_directory work;
+    scratch_directory games;
+    games.write("DATABASE.TXT", three_games());
+    games.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    games.write("VANERUN.BAT", "OLD\r\n");
+
+    x_server server(xvfb, work);
+    ASSERT_FALSE(server.display.empty())
+        << "Xvfb gave no display number: " << file_read(work.path() + "/xvfb.err");
+    const std::vector<std::string> x_env =
+        environment_with({"DISPLAY="}, {"DISPLAY=" + server.display});
+
+    // SDL's software drawing keeps Mesa out of the run: the GL driver leaves blocks that
+    // LeakSanitizer cannot name once SDL has unloaded it.
+    const char *lsan = std::getenv("LSAN_OPTIONS");
+    child_process launcher(
+        {BRIVANE_LAUNCHER_PATH, "-WITHINBATCH"},
+        environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "BRIVANE_", "SDL_", "LSAN_OPTIONS="},
+                         {"DISPLAY=" + server.display, "BRIVANE_HOST=window",
+                          std::string("BRIVANE_SCALE=") + SCALE, "SDL_AUDIODRIVER=dummy",
+                          "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
+                          std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
+                              "suppressions=" BRIVANE_LSAN_SUPPRESSIONS}),
+        games.path(), work.path() + "/launcher.out", work.path() + "/launcher.err");
+    auto launcher_said = [&] {
+        return "launcher's stderr: " + file_read(work.path() + "/launcher.err");
+    };
+
+    tool_result found =
+        tool_run(work, {xdotool, "search", "--sync", "--name", "^brivane$"}, x_env, WINDOW_SECONDS);
+    ASSERT_TRUE(found.ended && found.status == 0)
+        << "no window within the time; " << launcher_said();
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    tool_result geometry = tool_run(work, {xdotool, "getwindowgeometry", "--shell", window}, x_env);
+    ASSERT_EQ(geometry.status, 0);
+    const placement w = placement_parse(geometry.out);
+    ASSERT_EQ(w.width, WINDOW_WIDTH) << geometry.out;
+    ASSERT_EQ(w.height, WINDOW_HEIGHT) << geometry.out;
+
+    const std::string shot_path = work.path() + "/screen.xwd";
+    auto screenshot = [&](screen_shot *shot) {
+        tool_result r = tool_run(work, {xwd, "-root", "-silent", "-display", server.display,
+                                        "-out", shot_path},
+                                 x_env);
+        ASSERT_EQ(r.status, 0) << "xwd failed";
+        std::string why;
+        *shot = xwd_read(file_read(shot_path), &why);
+        ASSERT_GT(shot->width, 0) << why;
+        ASSERT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= shot->width &&
+                    w.y + w.height <= shot->height)
+            << "the window is not all on the screen";
+    };
+
+    screen_shot shot;
+    auto deadline = clock_type::now() + std::chrono::seconds(MENU_SECONDS);
+    do {
+        ASSERT_NO_FATAL_FAILURE(screenshot(&shot));
+        if (menu_shown(shot, w))
+            break;
+        poll_pause();
+    } while (clock_type::now() < deadline);
+    ASSERT_TRUE(menu_shown(shot, w)) << "the window never showed the menu; " << launcher_said();
+    const std::vector<uint32_t> welcome = status_bar(shot, w);
+
+    // Right moves the cursor to the next game, whose name the status bar then shows.
+    ASSERT_EQ(tool_run(work, {xdotool, "key", "--window", window, "Right"}, x_env).status, 0);
+    deadline = clock_type::now() + std::chrono::seconds(KEY_SECONDS);
+    do {
+        poll_pause();
+        ASSERT_NO_FATAL_FAILURE(screenshot(&shot));
+    } while (status_bar(shot, w) == welcome && clock_type::now() < deadline);
+    EXPECT_NE(status_bar(shot, w), welcome) << "the status bar did not change after Right";
+    EXPECT_TRUE(menu_shown(shot, w));
+
+    // Alt+Enter's Return would launch the game under the cursor; it must not reach the menu.
+    ASSERT_EQ(tool_run(work, {xdotool, "key", "--window", window, "alt+Return"}, x_env).status, 0);
+    ASSERT_EQ(tool_run(work, {xdotool, "key", "--window", window, "Escape"}, x_env).status, 0);
+    int status = 0;
+    ASSERT_TRUE(launcher.wait(LAUNCHER_END_SECONDS, &status))
+        << "the launcher did not end after Esc; " << launcher_said();
+    ASSERT_TRUE(WIFEXITED(status)) << launcher_said();
+    EXPECT_EQ(WEXITSTATUS(status), 1) << launcher_said();
+    // Under the sanitizers a report also ends the run with 1: the report itself is looked for.
+    const std::string said = file_read(work.path() + "/launcher.err");
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+    EXPECT_EQ(file_read(games.path() + "/VANERUN.BAT"), "OLD\r\n");
+}
