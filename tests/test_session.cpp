@@ -169,12 +169,25 @@ TEST_F(session_test, escape_from_the_grid_ends_with_1_and_the_banner_and_leaves_
 {
     dir.write("DATABASE.TXT", ONE_GAME);
     dir.write("VANERUN.BAT", "OLD\r\n");
-    command_result r = run("60 tap ESC\n");
+    command_result r = run("60 tap ESC\n80 shot banner.png\n", "-WITHINBATCH", CAPTURE);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("brivane"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - 4), "\r\n\r\n");   // the banner ends with a blank line
     EXPECT_EQ(file("VANERUN.BAT"), "OLD\r\n");
     EXPECT_TRUE(exists("BRIVANE.INI"));
+
+    // The banner is on the text screen as it fades in: ink on its two lines of 16 scan lines,
+    // nothing below but the cursor (8 by 2 pixels) on the line after the blank one.
+    png_picture shot = png_read(dir.path() + "/capture/banner.png");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 400);
+    int ink_above = 0, ink_below = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (shot.at(x, y) != shown(0, 0, 0))
+                (y < 32 ? ink_above : ink_below)++;
+    EXPECT_GT(ink_above, 500);
+    EXPECT_LE(ink_below, 16);
 }
 
 TEST_F(session_test, each_way_out_before_the_menu_gives_its_message_and_exit_code_1)
