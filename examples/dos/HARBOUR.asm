@@ -1,23 +1,18 @@
 ; HARBOUR.COM: "Harbour Lights" of the sample collection. A night harbour drawn in text mode
 ; straight into video memory at B800h: a town with lit windows, a boat, the sea rolling in and a
 ; lighthouse whose lamp turns and flashes; any key (or, with /ONCE, the first frame) ends it in
-; text mode with errorlevel 0. Build: nasm -f bin.
+; text mode with errorlevel 0. Build: nasm -f bin -i examples/dos/.
 
         cpu 186
         org 100h
 
-; The PC and its BIOS.
+%include "COMMON.INC"
+
+; The text mode, besides what COMMON.INC names.
 TEXT_SEGMENT    equ 0B800h      ; colour text memory: a character byte, then its attribute
 COLUMNS         equ 80
 ROWS            equ 25
-DAC_WRITE_INDEX equ 3C8h        ; write-only: the DAC entry the next data bytes load
-DAC_DATA        equ 3C9h        ; write-only: red, green, blue (6 bits each), then the next entry
-INPUT_STATUS_1  equ 3DAh        ; read-only: bit 3 is set while the vertical retrace lasts
-RETRACE         equ 08h
-MODE_TEXT       equ 0003h       ; INT 10h AH=0: 80 x 25 text, which also reloads the palette
 NO_CURSOR       equ 2000h       ; INT 10h AH=1, CX: a start line with bit 5 hides the cursor
-PSP_TAIL_LENGTH equ 80h         ; the command tail in the PSP: its length, then the text
-PSP_TAIL        equ 81h
 
 ; Timing: the picture changes every STEP_FRAMES retraces (about nine times a second); the lamp
 ; goes through its four phases (beam left, facing us, beam right, dark) in BEAM_STEPS steps
@@ -87,61 +82,10 @@ frame:
         inc     word [step]
         call    window_toggle
         call    render
-.key:   mov     ah, 01h                 ; INT 16h AH=1: ZF clear when a key is waiting
-        int     16h
-        jz      frame
-        mov     ah, 00h                 ; take the key, so it does not reach the shell
-        int     16h
-leave:
-        mov     ax, MODE_TEXT
-        int     10h
-        mov     ax, 4C00h
-        int     21h
+.key:   next_frame_unless_key frame
+leave:  text_mode_exit
 
-; Sets [once] when the command tail holds the switch /ONCE (any case) followed by a space, a
-; slash or the end of the tail.
-parse_switch:
-        mov     si, PSP_TAIL
-        mov     cl, [PSP_TAIL_LENGTH]
-        xor     ch, ch
-.scan:  cmp     cx, once_name_length + 1
-        jb      .done
-        lodsb
-        dec     cx
-        cmp     al, '/'
-        jne     .scan
-        xor     bx, bx
-.compare:
-        mov     al, [si + bx]
-        and     al, 0DFh                ; upper case, for the letters compared here
-        cmp     al, [once_name + bx]
-        jne     .scan
-        inc     bx
-        cmp     bx, once_name_length
-        jb      .compare
-        cmp     cx, bx                  ; the switch ends the tail ...
-        je      .found
-        mov     al, [si + bx]           ; ... or a separator follows it
-        cmp     al, ' '
-        je      .found
-        cmp     al, 0Dh
-        je      .found
-        cmp     al, '/'
-        jne     .scan
-.found: mov     byte [once], 1
-.done:  ret
-
-; Waits for the start of the next vertical retrace: first lets a retrace in progress end, so
-; each call lasts one frame whatever speed the processor runs at.
-retrace_wait:
-        mov     dx, INPUT_STATUS_1
-.in:    in      al, dx
-        test    al, RETRACE
-        jnz     .in
-.out:   in      al, dx
-        test    al, RETRACE
-        jz      .out
-        ret
+        common_routines
 
 ; Loads DAC entries from the table at SI: records of an entry and its red, green and blue; an
 ; entry of 0FFh ends the table.
@@ -220,23 +164,6 @@ window_toggle:
         mov     bx, [window_cells + bx]
         xor     byte [bx], LIT_WINDOW ^ DARK_WINDOW
 .done:  ret
-
-; A 16-bit xorshift generator (shifts 7, 9, 8: period 65535); returns AX, keeps other registers.
-random:
-        mov     ax, [seed]
-        push    dx
-        mov     dx, ax
-        shl     dx, 7
-        xor     ax, dx
-        mov     dx, ax
-        shr     dx, 9
-        xor     ax, dx
-        mov     dx, ax
-        shl     dx, 8
-        xor     ax, dx
-        pop     dx
-        mov     [seed], ax
-        ret
 
 ; Draws the whole scene as it is at [step] into text memory (ES).
 render:
@@ -603,14 +530,11 @@ scene_end:
 %error the scene is not ROWS high
 %endif
 
-once_name:      db      "ONCE"
-once_name_length equ $ - once_name
 title:          db      "H A R B O U R   L I G H T S", 0
 title_length    equ $ - title - 1
 hint:           db      "Any key returns to the menu", 0
 hint_length     equ $ - hint - 1
 seed:           dw      0C0DEh          ; any non-zero start
-once:           db      0
 frame_count:    dw      0
 step:           dw      0
 window_count:   dw      0

@@ -1,25 +1,12 @@
 ; HILLS.COM: "Moonlit Hills" of the sample collection. Three ranges of hills under a full moon
 ; in mode 13h, the colours set through the DAC; the stars twinkle and a cottage window flickers
 ; until a key (or, with /ONCE, the first frame) ends it in text mode with errorlevel 0.
-; Build: nasm -f bin.
+; Build: nasm -f bin -i examples/dos/.
 
         cpu 186
         org 100h
 
-; The PC and its BIOS.
-VIDEO_SEGMENT   equ 0A000h
-SCREEN_W        equ 320
-SCREEN_H        equ 200
-DAC_WRITE_INDEX equ 3C8h        ; write-only: the DAC entry the next data bytes load
-DAC_DATA        equ 3C9h        ; write-only: red, green, blue (6 bits each), then the next entry
-INPUT_STATUS_1  equ 3DAh        ; read-only: bit 3 is set while the vertical retrace lasts
-RETRACE         equ 08h
-MODE_13H        equ 0013h       ; INT 10h AH=0: 320 x 200, 256 colours
-MODE_TEXT       equ 0003h       ; INT 10h AH=0: 80 x 25 text
-FONT_8X8        equ 0303h       ; INT 10h AX=1130h, BH: ES:BP = the ROM's 8 x 8 characters 0-127
-FONT_HEIGHT     equ 8
-PSP_TAIL_LENGTH equ 80h         ; the command tail in the PSP: its length, then the text
-PSP_TAIL        equ 81h
+%include "COMMON.INC"
 
 ; Palette. Shades are worked out in sixteenths of a palette step and dithered with a 4 x 4
 ; ordered pattern, so 64 sky colours make a smooth gradient.
@@ -104,61 +91,10 @@ frame:
         inc     word [frame_count]
         cmp     byte [once], 0
         jne     leave
-        mov     ah, 01h                 ; INT 16h AH=1: ZF clear when a key is waiting
-        int     16h
-        jz      frame
-        mov     ah, 00h                 ; take the key, so it does not reach the shell
-        int     16h
-leave:
-        mov     ax, MODE_TEXT
-        int     10h
-        mov     ax, 4C00h
-        int     21h
+        next_frame_unless_key frame
+leave:  text_mode_exit
 
-; Sets [once] when the command tail holds the switch /ONCE (any case) followed by a space, a
-; slash or the end of the tail.
-parse_switch:
-        mov     si, PSP_TAIL
-        mov     cl, [PSP_TAIL_LENGTH]
-        xor     ch, ch
-.scan:  cmp     cx, once_name_length + 1
-        jb      .done
-        lodsb
-        dec     cx
-        cmp     al, '/'
-        jne     .scan
-        xor     bx, bx
-.compare:
-        mov     al, [si + bx]
-        and     al, 0DFh                ; upper case, for the letters compared here
-        cmp     al, [once_name + bx]
-        jne     .scan
-        inc     bx
-        cmp     bx, once_name_length
-        jb      .compare
-        cmp     cx, bx                  ; the switch ends the tail ...
-        je      .found
-        mov     al, [si + bx]           ; ... or a separator follows it
-        cmp     al, ' '
-        je      .found
-        cmp     al, 0Dh
-        je      .found
-        cmp     al, '/'
-        jne     .scan
-.found: mov     byte [once], 1
-.done:  ret
-
-; Waits for the start of the next vertical retrace: first lets a retrace in progress end, so
-; each call lasts one frame whatever speed the processor runs at.
-retrace_wait:
-        mov     dx, INPUT_STATUS_1
-.in:    in      al, dx
-        test    al, RETRACE
-        jnz     .in
-.out:   in      al, dx
-        test    al, RETRACE
-        jz      .out
-        ret
+        common_routines
 
 ; Fills palette from the table at SI: records of a first entry, a count and two colours (red,
 ; green, blue); the count entries run evenly from the first colour to the second. A count of 0
@@ -226,35 +162,6 @@ fade_in:
         jbe     .step
         ret
 
-; Keeps the address of the BIOS's 8 x 8 font in font_pointer.
-font_locate:
-        push    es
-        push    bp
-        mov     ax, 1130h
-        mov     bx, FONT_8X8
-        int     10h
-        mov     [font_pointer], bp
-        mov     [font_pointer + 2], es
-        pop     bp
-        pop     es
-        ret
-
-; A sine of the phase AL (256 to a full turn), -64 .. 64, from two parabolas: close enough to
-; the real curve for hills and twinkles. Returns AX; keeps the other registers.
-wave:
-        push    dx
-        mov     dl, al
-        and     al, 7Fh
-        mov     ah, 80h
-        sub     ah, al                  ; p * (128 - p) / 64 for p = phase mod 128
-        mul     ah
-        shr     ax, 6
-        test    dl, 80h
-        jz      .up
-        neg     ax
-.up:    pop     dx
-        ret
-
 ; Works out the three ridge lines, one screen line per column each, from the records in
 ; ranges: a base line and two waves of an amplitude, a frequency (sixteenths of a phase step a
 ; column) and a starting phase.
@@ -293,23 +200,6 @@ wave_term:
         imul    word [si]
         sar     ax, 6
         add     si, 6
-        ret
-
-; The shade in sixteenths (AX) plus the dither threshold of pixel (CX, line BP), as a number
-; of steps: AX = (AX + threshold) / 16.
-dither:
-        push    bx
-        mov     bx, bp
-        and     bx, 3
-        shl     bx, 2
-        push    cx
-        and     cx, 3
-        add     bx, cx
-        pop     cx
-        add     al, [bayer + bx]
-        adc     ah, 0
-        shr     ax, 4
-        pop     bx
         ret
 
 ; Draws the sky, the moon and the three ranges, line by line.
@@ -538,23 +428,6 @@ rectangle_fill:
         pop     dx
         ret
 
-; A 16-bit xorshift generator (shifts 7, 9, 8: period 65535); returns AX, keeps other registers.
-random:
-        mov     ax, [seed]
-        push    dx
-        mov     dx, ax
-        shl     dx, 7
-        xor     ax, dx
-        mov     dx, ax
-        shr     dx, 9
-        xor     ax, dx
-        mov     dx, ax
-        shl     dx, 8
-        xor     ax, dx
-        pop     dx
-        mov     [seed], ax
-        ret
-
 ; Stars over the dark part of the sky; the moon's glow and the hills hide the rest.
 stars_scatter:
         mov     cx, STAR_COUNT
@@ -650,35 +523,6 @@ text_draw:
         jmp     .char
 .done:  ret
 
-; The same with a shadow one pixel down and right, in SHADOW.
-text_draw_shadowed:
-        push    si
-        push    di
-        push    word [text_colour]
-        mov     byte [text_colour], SHADOW
-        add     di, SCREEN_W + 1
-        call    text_draw
-        pop     word [text_colour]
-        pop     di
-        pop     si
-        jmp     text_draw
-
-; Copies the 8 x 8 glyph of character AL (0-127) from the BIOS font into glyph.
-glyph_fetch:
-        xor     ah, ah
-        shl     ax, 3
-        push    ds
-        lds     si, [font_pointer]
-        add     si, ax
-        mov     bx, glyph
-        mov     cx, FONT_HEIGHT
-.copy:  lodsb
-        mov     [cs:bx], al             ; our own segment: a .COM's CS is its DS
-        inc     bx
-        loop    .copy
-        pop     ds
-        ret
-
 ; A square of text_scale pixels at ES:DI in text_colour; keeps every register.
 block_fill:
         push    ax
@@ -700,6 +544,8 @@ block_fill:
         pop     ax
         ret
 
+        mode_13h_text_routines
+
 ramps:
         db      SKY, 32,          1, 2, 9,      14, 11, 28
         db      SKY + 32, 32,     15, 12, 29,   48, 48, 56
@@ -716,12 +562,6 @@ ramps:
         db      STARS, STAR_KINDS, 44, 44, 47,  44, 44, 47      ; as they start to twinkle
         db      WINDOW, 1,        63, 45, 14,   63, 45, 14
         db      0, 0
-
-; The ordered-dither thresholds, in sixteenths, for (column mod 4, line mod 4).
-bayer:  db       0,  8,  2, 10
-        db      12,  4, 14,  6
-        db       3, 11,  1,  9
-        db      15,  7, 13,  5
 
 ; The ranges, far to near: the base line, two waves (amplitude in lines, frequency in
 ; sixteenths of a phase step a column, starting phase) and where its ridge line goes.
@@ -745,12 +585,9 @@ trees_end:
 
 twinkle_phase:  db      0, 64, 128, 192
 
-once_name:      db      "ONCE"
-once_name_length equ $ - once_name
 title:          db      "Moonlit Hills", 0
 hint:           db      "Any key returns to the menu", 0
 seed:           dw      0B00Bh          ; any non-zero start
-once:           db      0
 frame_count:    dw      0
 
         section .bss

@@ -1,22 +1,12 @@
 ; PATROL.COM: "Starfield Patrol" of the sample collection. A patrol ship flies on through a
 ; mode 13h starfield that streams past it, the name printed through the BIOS; any key (or, with
-; /ONCE, the first frame) ends it in text mode with errorlevel 0. Build: nasm -f bin.
+; /ONCE, the first frame) ends it in text mode with errorlevel 0.
+; Build: nasm -f bin -i examples/dos/.
 
         cpu 186
         org 100h
 
-; The PC and its BIOS.
-VIDEO_SEGMENT   equ 0A000h
-SCREEN_W        equ 320
-SCREEN_H        equ 200
-DAC_WRITE_INDEX equ 3C8h        ; write-only: the DAC entry the next data bytes load
-DAC_DATA        equ 3C9h        ; write-only: red, green, blue (6 bits each), then the next entry
-INPUT_STATUS_1  equ 3DAh        ; read-only: bit 3 is set while the vertical retrace lasts
-RETRACE         equ 08h
-MODE_13H        equ 0013h       ; INT 10h AH=0: 320 x 200, 256 colours
-MODE_TEXT       equ 0003h       ; INT 10h AH=0: 80 x 25 text
-PSP_TAIL_LENGTH equ 80h         ; the command tail in the PSP: its length, then the text
-PSP_TAIL        equ 81h
+%include "COMMON.INC"
 
 ; The stars live in a box in front of the ship: x and y from -4096 to 4095 (y squeezed by 5/8
 ; to suit the screen's shape), z from FAR_Z down to NEAR_Z, where a star starts again far away.
@@ -84,61 +74,10 @@ frame:
         inc     word [frame_count]
         cmp     byte [once], 0
         jne     leave
-        mov     ah, 01h                 ; INT 16h AH=1: ZF clear when a key is waiting
-        int     16h
-        jz      frame
-        mov     ah, 00h                 ; take the key, so it does not reach the shell
-        int     16h
-leave:
-        mov     ax, MODE_TEXT
-        int     10h
-        mov     ax, 4C00h
-        int     21h
+        next_frame_unless_key frame
+leave:  text_mode_exit
 
-; Sets [once] when the command tail holds the switch /ONCE (any case) followed by a space, a
-; slash or the end of the tail.
-parse_switch:
-        mov     si, PSP_TAIL
-        mov     cl, [PSP_TAIL_LENGTH]
-        xor     ch, ch
-.scan:  cmp     cx, once_name_length + 1
-        jb      .done
-        lodsb
-        dec     cx
-        cmp     al, '/'
-        jne     .scan
-        xor     bx, bx
-.compare:
-        mov     al, [si + bx]
-        and     al, 0DFh                ; upper case, for the letters compared here
-        cmp     al, [once_name + bx]
-        jne     .scan
-        inc     bx
-        cmp     bx, once_name_length
-        jb      .compare
-        cmp     cx, bx                  ; the switch ends the tail ...
-        je      .found
-        mov     al, [si + bx]           ; ... or a separator follows it
-        cmp     al, ' '
-        je      .found
-        cmp     al, 0Dh
-        je      .found
-        cmp     al, '/'
-        jne     .scan
-.found: mov     byte [once], 1
-.done:  ret
-
-; Waits for the start of the next vertical retrace: first lets a retrace in progress end, so
-; each call lasts one frame whatever speed the processor runs at.
-retrace_wait:
-        mov     dx, INPUT_STATUS_1
-.in:    in      al, dx
-        test    al, RETRACE
-        jnz     .in
-.out:   in      al, dx
-        test    al, RETRACE
-        jz      .out
-        ret
+        common_routines
 
 ; Loads DAC entries from the table at SI: records of a first entry, a count and count red,
 ; green, blue triples; a count of 0 ends the table.
@@ -221,23 +160,6 @@ sprite_draw:
         add     si, SHIP_W
 .same:  dec     dx
         jnz     .line
-        ret
-
-; A 16-bit xorshift generator (shifts 7, 9, 8: period 65535); returns AX, keeps other registers.
-random:
-        mov     ax, [seed]
-        push    dx
-        mov     dx, ax
-        shl     dx, 7
-        xor     ax, dx
-        mov     dx, ax
-        shr     dx, 9
-        xor     ax, dx
-        mov     dx, ax
-        shl     dx, 8
-        xor     ax, dx
-        pop     dx
-        mov     [seed], ax
         ret
 
 ; Puts star BX (a word index: 2 * number) at a random x and y at depth AX.
@@ -454,14 +376,11 @@ palette:
         db      26, 30, 40              ; the hint
         db      0, 0
 
-once_name:      db      "ONCE"
-once_name_length equ $ - once_name
 title:          db      "STARFIELD PATROL", 0
 title_length    equ $ - title - 1
 hint:           db      "Any key returns to the menu", 0
 hint_length     equ $ - hint - 1
 seed:           dw      2024h           ; any non-zero start
-once:           db      0
 frame_count:    dw      0
 
         section .bss

@@ -1,23 +1,14 @@
 ; PEBBLE.COM: "Pebble and Pike" of the sample collection. A pike you steer with the arrow keys
 ; through a pond in mode 13h, nosing the glinting pebbles off its bed; Esc (or, with /ONCE, the
-; first frame) ends it in text mode with errorlevel 0. Build: nasm -f bin.
+; first frame) ends it in text mode with errorlevel 0. Build: nasm -f bin -i examples/dos/.
 
         cpu 186
         org 100h
 
-; The PC, its BIOS and DOS.
-VIDEO_SEGMENT   equ 0A000h
-SCREEN_W        equ 320
-SCREEN_H        equ 200
+%include "COMMON.INC"
+
+; The PC, its BIOS and DOS, besides what COMMON.INC names.
 SCREEN_BYTES    equ SCREEN_W * SCREEN_H
-DAC_WRITE_INDEX equ 3C8h        ; write-only: the DAC entry the next data bytes load
-DAC_DATA        equ 3C9h        ; write-only: red, green, blue (6 bits each), then the next entry
-INPUT_STATUS_1  equ 3DAh        ; read-only: bit 3 is set while the vertical retrace lasts
-RETRACE         equ 08h
-MODE_13H        equ 0013h       ; INT 10h AH=0: 320 x 200, 256 colours
-MODE_TEXT       equ 0003h       ; INT 10h AH=0: 80 x 25 text
-FONT_8X8        equ 0303h       ; INT 10h AX=1130h, BH: ES:BP = the ROM's 8 x 8 characters 0-127
-FONT_HEIGHT     equ 8
 KEY_ESC         equ 01h         ; INT 16h scan codes
 KEY_UP          equ 48h
 KEY_LEFT        equ 4Bh
@@ -25,8 +16,6 @@ KEY_RIGHT       equ 4Dh
 KEY_DOWN        equ 50h
 PROGRAM_PARAGRAPHS equ 1000h    ; a .COM keeps its 64 KiB segment ...
 BUFFER_PARAGRAPHS equ SCREEN_BYTES / 16   ; ... and asks DOS for the pond's picture besides
-PSP_TAIL_LENGTH equ 80h         ; the command tail in the PSP: its length, then the text
-PSP_TAIL        equ 81h
 
 ; The pond. The picture is drawn once into a buffer of its own; every frame puts back the
 ; buffer's pixels where the pike was, draws the pebbles left and then the pike.
@@ -122,14 +111,10 @@ frame:
         jne     leave
         call    keys_read
         jnc     frame
-leave:
-        mov     ax, MODE_TEXT
-        int     10h
-        mov     es, [buffer_segment]
+leave:  mov     es, [buffer_segment]
         mov     ah, 49h                 ; give the buffer back (DOS would at exit anyway)
         int     21h
-        mov     ax, 4C00h
-        int     21h
+        text_mode_exit
 
 no_memory:
         mov     dx, no_memory_text
@@ -138,50 +123,7 @@ no_memory:
         mov     ax, 4C01h
         int     21h
 
-; Sets [once] when the command tail holds the switch /ONCE (any case) followed by a space, a
-; slash or the end of the tail.
-parse_switch:
-        mov     si, PSP_TAIL
-        mov     cl, [PSP_TAIL_LENGTH]
-        xor     ch, ch
-.scan:  cmp     cx, once_name_length + 1
-        jb      .done
-        lodsb
-        dec     cx
-        cmp     al, '/'
-        jne     .scan
-        xor     bx, bx
-.compare:
-        mov     al, [si + bx]
-        and     al, 0DFh                ; upper case, for the letters compared here
-        cmp     al, [once_name + bx]
-        jne     .scan
-        inc     bx
-        cmp     bx, once_name_length
-        jb      .compare
-        cmp     cx, bx                  ; the switch ends the tail ...
-        je      .found
-        mov     al, [si + bx]           ; ... or a separator follows it
-        cmp     al, ' '
-        je      .found
-        cmp     al, 0Dh
-        je      .found
-        cmp     al, '/'
-        jne     .scan
-.found: mov     byte [once], 1
-.done:  ret
-
-; Waits for the start of the next vertical retrace: first lets a retrace in progress end, so
-; each call lasts one frame whatever speed the processor runs at.
-retrace_wait:
-        mov     dx, INPUT_STATUS_1
-.in:    in      al, dx
-        test    al, RETRACE
-        jnz     .in
-.out:   in      al, dx
-        test    al, RETRACE
-        jz      .out
-        ret
+        common_routines
 
 ; Takes every key the BIOS holds: an arrow sets the way the pike swims. Returns with carry set
 ; when Esc was pressed.
@@ -514,56 +456,6 @@ ramps_load:
         jmp     ramps_load
 .done:  ret
 
-; A sine of the phase AL (256 to a full turn), -64 .. 64, from two parabolas. Returns AX;
-; keeps the other registers.
-wave:
-        push    dx
-        mov     dl, al
-        and     al, 7Fh
-        mov     ah, 80h
-        sub     ah, al                  ; p * (128 - p) / 64 for p = phase mod 128
-        mul     ah
-        shr     ax, 6
-        test    dl, 80h
-        jz      .up
-        neg     ax
-.up:    pop     dx
-        ret
-
-; A 16-bit xorshift generator (shifts 7, 9, 8: period 65535); returns AX, keeps other registers.
-random:
-        mov     ax, [seed]
-        push    dx
-        mov     dx, ax
-        shl     dx, 7
-        xor     ax, dx
-        mov     dx, ax
-        shr     dx, 9
-        xor     ax, dx
-        mov     dx, ax
-        shl     dx, 8
-        xor     ax, dx
-        pop     dx
-        mov     [seed], ax
-        ret
-
-; The shade in sixteenths (AX) plus the ordered-dither threshold of pixel (CX, line BP), as a
-; number of steps: AX = (AX + threshold) / 16.
-dither:
-        push    bx
-        mov     bx, bp
-        and     bx, 3
-        shl     bx, 2
-        push    cx
-        and     cx, 3
-        add     bx, cx
-        pop     cx
-        add     al, [bayer + bx]
-        adc     ah, 0
-        shr     ax, 4
-        pop     bx
-        ret
-
 ; Draws the pond into ES: the sky, the surface, the water with its rays of light and the
 ; sandy bed, whose line it keeps in bed_line.
 pond_draw:
@@ -687,19 +579,6 @@ weeds_draw:
         jb      .weed
         ret
 
-; Keeps the address of the BIOS's 8 x 8 font in font_pointer.
-font_locate:
-        push    es
-        push    bp
-        mov     ax, 1130h
-        mov     bx, FONT_8X8
-        int     10h
-        mov     [font_pointer], bp
-        mov     [font_pointer + 2], es
-        pop     bp
-        pop     es
-        ret
-
 ; Draws the zero-ended string at SI with its top left at ES:DI in text_colour, in the BIOS
 ; font; the picture shows between the strokes.
 text_draw:
@@ -729,34 +608,7 @@ text_draw:
         jmp     text_draw
 .done:  ret
 
-; The same with a shadow one pixel down and right, in SHADOW.
-text_draw_shadowed:
-        push    si
-        push    di
-        push    word [text_colour]
-        mov     byte [text_colour], SHADOW
-        add     di, SCREEN_W + 1
-        call    text_draw
-        pop     word [text_colour]
-        pop     di
-        pop     si
-        jmp     text_draw
-
-; Copies the 8 x 8 glyph of character AL (0-127) from the BIOS font into glyph.
-glyph_fetch:
-        xor     ah, ah
-        shl     ax, 3
-        push    ds
-        lds     si, [font_pointer]
-        add     si, ax
-        mov     bx, glyph
-        mov     cx, FONT_HEIGHT
-.copy:  lodsb
-        mov     [cs:bx], al             ; our own segment: a .COM's CS is its DS
-        inc     bx
-        loop    .copy
-        pop     ds
-        ret
+        mode_13h_text_routines
 
 ; The arrow keys: the scan code and the heading (x, y) it sets.
 headings:
@@ -822,19 +674,11 @@ ramps:
         colour  PEBBLE + 2,       16, 18, 24    ; c: its shadowed side
         db      0, 0
 
-; The ordered-dither thresholds, in sixteenths, for (column mod 4, line mod 4).
-bayer:  db       0,  8,  2, 10
-        db      12,  4, 14,  6
-        db       3, 11,  1,  9
-        db      15,  7, 13,  5
-
 ; The strands of weed: column, height, phase of the sway.
 weeds:  dw      20, 60, 0,    26, 44, 90,   31, 70, 40,   118, 38, 10,   124, 52, 120
         dw      196, 66, 60,  203, 48, 0,   279, 56, 30,  286, 74, 100,  292, 40, 200
 weeds_end:
 
-once_name:      db      "ONCE"
-once_name_length equ $ - once_name
 title:          db      "Pebble and Pike", 0
 hint:           db      "Arrows swim, Esc returns to the menu", 0
 hint_length     equ $ - hint - 1
@@ -842,7 +686,6 @@ score_text:     db      "Pebbles "
 score_digits:   db      "  0", 0
 no_memory_text: db      "Not enough memory for the pond.", 13, 10, "$"
 seed:           dw      5EEDh           ; any non-zero start
-once:           db      0
 frame_count:    dw      0
 score:          dw      0
 pike_x:         dw      40
