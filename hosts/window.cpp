@@ -425,8 +425,9 @@ window_host *window_open(bool stick_connects, std::string *error)
             w->audio_target_bytes =
                 AUDIO_DEVICE_FRAMES * frame + AUDIO_FRAMES_AHEAD * w->audio_frame_bytes;
             SDL_PauseAudioDevice(w->audio, 0);
-        } else
+        } else {
             SDL_Log("no sound: %s", SDL_GetError());
+        }
     }
 
     // SDL reports each stick already plugged in as an arrival, which window_frame takes after
