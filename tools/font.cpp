@@ -422,8 +422,9 @@ uint8_t colour332_of(rgb c)
 
 rgb rgb_of_332(uint8_t c)
 {
-    auto dac = [](int level) { return static_cast<uint8_t>(level << 2 | level >> 4); };
-    return {dac(9 * (c >> 5)), dac(9 * ((c >> 2) & 7)), dac(21 * (c & 3))};
+    uint8_t shown[3];
+    tool_colour332_shown(c, shown);
+    return {shown[0], shown[1], shown[2]};
 }
 
 // The shades as the menu derives a font palette for a text colour over a background: the

@@ -1,6 +1,5 @@
 // sheet: the whole grid of a database as the menu draws its tiles, the pictures the menu makes
 // for games without one included, in one PNG.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,28 +53,6 @@ int failure(const std::string &message)
 {
     std::fprintf(stderr, "brivane-tool sheet: %s\n", message.c_str());
     return 1;
-}
-
-bool scale_parse(const char *text, long *out)
-{
-    errno = 0;
-    char *end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < 1 || value > MAXIMUM_SCALE)
-        return false;
-    *out = value;
-    return true;
-}
-
-// The 8-bit value the monitor shows for a 6-bit DAC component.
-uint8_t shown(int v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
-
-// A 3-3-2 colour as the launcher's palette shows it: 8-bit red, green and blue.
-void colour_shown(uint8_t c, uint8_t *rgb)
-{
-    rgb[0] = shown(9 * (c >> 5));
-    rgb[1] = shown(9 * (c >> 2 & 7));
-    rgb[2] = shown(21 * (c & 3));
 }
 
 uint8_t colour_from_hex(uint32_t hex)
@@ -168,7 +145,7 @@ std::vector<uint8_t> sheet_draw(const brivane_database *db, int scale, int *widt
     std::vector<uint8_t> rgb(static_cast<size_t>(*width) * *height * 3);
     for (int y = 0; y < *height; y++) {
         for (int x = 0; x < *width; x++) {
-            colour_shown(colours[static_cast<size_t>(y / scale) * w + x / scale],
+            tool_colour332_shown(colours[static_cast<size_t>(y / scale) * w + x / scale],
                          &rgb[(static_cast<size_t>(y) * *width + x) * 3]);
         }
     }
@@ -192,7 +169,7 @@ int tool_sheet(int argc, char **argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--scale") == 0) {
-            if (i + 1 >= argc || !scale_parse(argv[i + 1], &scale))
+            if (i + 1 >= argc || !tool_scale_parse(argv[i + 1], MAXIMUM_SCALE, &scale))
                 return usage_error("--scale needs a whole number from 1 to " +
                                    std::to_string(MAXIMUM_SCALE));
             i++;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -350,17 +349,6 @@ llist games_read(const char *filename)
     return games;
 }
 
-bool scale_parse(const char *text, long *out)
-{
-    errno = 0;
-    char *end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < 1 || value > MAXIMUM_SCALE)
-        return false;
-    *out = value;
-    return true;
-}
-
 } // namespace
 
 // tile IMAGE [--mode MODE] [--no-dither]: prints the image's ---GRAPHIC--- section on standard
@@ -448,7 +436,7 @@ int tool_untile(int argc, char **argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--scale") == 0) {
-            if (i + 1 >= argc || !scale_parse(argv[i + 1], &scale))
+            if (i + 1 >= argc || !tool_scale_parse(argv[i + 1], MAXIMUM_SCALE, &scale))
                 return usage_error("untile", "--scale needs a whole number from 1 to " +
                                                  std::to_string(MAXIMUM_SCALE),
                                    UNTILE_USAGE);

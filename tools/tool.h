@@ -23,6 +23,13 @@ int tool_sheet(int argc, char **argv);
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
                                std::string *error);
 
+// A --scale value: a whole number from 1 to maximum into *out; false (and *out untouched) for
+// anything else.
+bool tool_scale_parse(const char *text, long maximum, long *out);
+
+// The 8-bit red, green and blue the monitor shows for a 3-3-2 colour of the launcher's palette.
+void tool_colour332_shown(uint8_t colour, uint8_t rgb[3]);
+
 // The PNG file of width x height pixels of 8-bit red, green and blue, rows top to bottom, into
 // *png. False when the encoder fails.
 bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png);
