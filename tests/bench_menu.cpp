@@ -19,7 +19,7 @@
 #include "collection_gen.h"
 #include "keyboard.h"
 #include "machine.h"
-#include "main.h"
+#include "app/main.h"
 #include "program_run.h"
 
 namespace {

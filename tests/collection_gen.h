@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "b64read.h"
+#include "database/b64read.h"
 
 constexpr int COLLECTION_COLUMNS = 26;
 constexpr int COLLECTION_ROWS = 9;

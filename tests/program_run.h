@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "main.h"
+#include "app/main.h"
 
 // Runs brivane_main with "C:\BRIVANE.EXE -WITHINBATCH", its standard output written to
 // output_file for the run, and gives its exit code.

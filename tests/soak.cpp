@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "collection_gen.h"
-#include "database.h"
+#include "database/database.h"
 #include "keyboard.h"
 #include "llist.h"
 #include "machine.h"
-#include "main.h"
+#include "app/main.h"
 #include "program_run.h"
 #include "memory.h"
 

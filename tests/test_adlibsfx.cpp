@@ -1,6 +1,6 @@
 // Tests of the AdLib sound effects: detection, silencing, the register sequence of a blip,
 // nothing without a card, and the pitch the emulated card plays.
-#include "adlibsfx.h"
+#include "hardware/adlibsfx.h"
 
 #include <unistd.h>
 

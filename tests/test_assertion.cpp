@@ -7,6 +7,7 @@
 
 #include "llist.h"
 #include "machine.h"
+#include "pc.h"
 #include "support.h"
 
 namespace {
@@ -29,23 +30,9 @@ void capture_child_output(const std::string &path)
 
 using assertion_test = fresh_state;
 
-struct source_path_case {
-    const char *file;
-    const char *path;
-};
-
-TEST(assertion_source_path, is_the_directory_and_name_in_upper_case)
-{
-    const source_path_case cases[] = {
-        {"/work/main/libs/llist/llist.cpp", "LLIST/LLIST"},
-        {"/work/main/src/database.cpp", "SRC/DATABASE"},
-        {"src/main.cpp", "SRC/MAIN"},
-        {"libs/keyvalue/keyvalue.h", "KEYVALUE/KEYVALUE"},
-        {"C:\\BRIVANE\\SRC\\B64READ.C", "SRC/B64READ"},
-    };
-    for (const source_path_case &c : cases)
-        EXPECT_STREQ(brivane_source_path_from_file(c.file).text, c.path) << c.file;
-}
+// The program's hook puts the text screen back; here it asks the BIOS for mode 3 as the
+// program's does.
+void text_mode_hook() { pc_bios_set_video_mode(3); }
 
 TEST_F(assertion_test, report_names_path_line_expression_and_function)
 {
@@ -54,6 +41,7 @@ TEST_F(assertion_test, report_names_path_line_expression_and_function)
     EXPECT_EXIT(
         {
             capture_child_output(out);
+            brivane_assertion_hook_set(text_mode_hook);
             brivane_assertion_failure("brivane_application_fullpath", "brivane_new", "SRC/MAIN",
                                       212);
         },
@@ -69,6 +57,7 @@ TEST_F(assertion_test, report_without_function_has_no_function_part)
     EXPECT_EXIT(
         {
             capture_child_output(out);
+            brivane_assertion_hook_set(text_mode_hook);
             brivane_assertion_failure("0", nullptr, "LLIST/LLIST", 7);
         },
         ::testing::ExitedWithCode(255), "");
@@ -82,10 +71,25 @@ TEST_F(assertion_test, macro_reports_the_module_of_the_failing_check)
     EXPECT_EXIT(
         {
             capture_child_output(out);
+            brivane_assertion_hook_set(text_mode_hook);
             llist_initialise(nullptr);
         },
         ::testing::ExitedWithCode(255), "");
     std::string report = file_read(out);
     EXPECT_EQ(report.rfind("Assertion failure:\r\nLLIST/LLIST (", 0), 0u) << report;
     EXPECT_NE(report.find(") list : llist_initialise()\r\n[mode 03]"), std::string::npos) << report;
+}
+
+TEST_F(assertion_test, without_a_hook_the_report_sets_no_video_mode)
+{
+    scratch_directory dir;
+    std::string out = dir.path() + "/stdout";
+    EXPECT_EXIT(
+        {
+            capture_child_output(out);
+            brivane_assertion_hook_set(nullptr);
+            brivane_assertion_failure("0", nullptr, "CONFIG/CONFIG", 9);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(file_read(out), "Assertion failure:\r\nCONFIG/CONFIG (9) 0\r\n");
 }

@@ -1,6 +1,6 @@
 // Tests of the base64 bit reader and the tile picture decoder. Texts are built bit by bit
 // with a small writer, so each test shows the stream it decodes.
-#include "b64read.h"
+#include "database/b64read.h"
 
 #include <array>
 #include <cstdint>

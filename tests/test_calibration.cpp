@@ -1,6 +1,6 @@
 // Tests of the calibration screen: its start, the five steps and what each button stores in the
 // settings and the gamepad state, cancelling, the readout, and how it ends.
-#include "calibration.h"
+#include "app/calibration.h"
 
 #include <unistd.h>
 
@@ -410,5 +410,5 @@ TEST_F(calibration_test, starting_without_a_menu_fails_its_assertion)
             brivane_calibration_bar_state_init(nullptr);
         },
         ::testing::ExitedWithCode(255),
-        "SRC/CALIBRATION \\([0-9]+\\) menu : brivane_calibration_bar_state_init");
+        "SRC/MAIN \\([0-9]+\\) menu : brivane_calibration_bar_state_init");
 }

@@ -1,6 +1,6 @@
 // Tests of the 3-3-2 colours: conversion from 8-bit components, scaling and its tables, the
 // plain-sum brightness order and the font palettes derived from a text colour.
-#include "col332.h"
+#include "hardware/col332.h"
 
 #include <vector>
 

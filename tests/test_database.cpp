@@ -1,5 +1,5 @@
 // Tests of the database: line analysis, the reader and its messages, grid placement, search.
-#include "database.h"
+#include "database/database.h"
 
 #include <algorithm>
 #include <cstring>

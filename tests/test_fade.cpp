@@ -1,6 +1,6 @@
 // Tests of the fades and the opening animation: the DAC frame by frame through each fade, the
 // screen states and what each switch of video mode leaves, and the reveal levels of the wave.
-#include "fade.h"
+#include "app/fade.h"
 
 #include <cstring>
 #include <string>
@@ -8,10 +8,11 @@
 
 #include "machine.h"
 #include "menu_harness.h"
-#include "screen.h"
+#include "app/banner.h"
+#include "render/vram_target_page.h"
 #include "support.h"
 #include "vga.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "filechr.h"
+#include "render/filechr.h"
 #include "memory.h"
 #include "support.h"
 

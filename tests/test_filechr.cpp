@@ -1,6 +1,6 @@
 // Tests of the CHR font: what the loader accepts and rejects, measuring and word wrap, and the
 // three text drawings with their clipping, probed in the planes of the emulated VGA.
-#include "filechr.h"
+#include "render/filechr.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 
 #include "machine.h"
 #include "memory.h"
-#include "modex.h"
+#include "render/modex.h"
 #include "support.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 

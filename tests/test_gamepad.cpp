@@ -1,6 +1,6 @@
 // Tests of the gamepad: the timed read through the virtual game port, positions from the
 // calibration, per-frame edges, the BIOS reader and what uncalibrated or reversed ends do.
-#include "gamepad.h"
+#include "hardware/gamepad.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Tests of the input triggers: one trigger per frame from the keys and the stick in priority
 // order, edges only, the letter trigger, the readers chosen by gamepad_enabled, and the key
 // that quiets the stick's directions.
-#include "input.h"
+#include "app/input.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 
 #include "interrup.h"
 #include "machine.h"
-#include "menu.h"
+#include "app/menu.h"
 #include "menu_harness.h"
 #include "support.h"
 
@@ -452,5 +452,5 @@ TEST_F(input_test, gathering_without_a_menu_fails_its_assertion)
             brivane_interface_triggers_gather(nullptr);
         },
         ::testing::ExitedWithCode(255),
-        "SRC/INPUT \\([0-9]+\\) menu : brivane_interface_triggers_gather");
+        "SRC/MAIN \\([0-9]+\\) menu : brivane_interface_triggers_gather");
 }

@@ -1,6 +1,6 @@
 // Tests of the batch launcher: the epilogue made from the program's path, VANERUN.BAT byte for
 // byte, the files that cannot be written, and what a launch does to the menu and the screen.
-#include "launcher.h"
+#include "app/launcher.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +19,9 @@
 #include "llist.h"
 #include "machine.h"
 #include "memory.h"
-#include "screen.h"
+#include "app/banner.h"
 #include "support.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of the program's entry run in this process on the virtual PC: start-up with every
 // allocation failing in turn, and the end of a run.
-#include "main.h"
+#include "app/main.h"
 
 #include <unistd.h>
 

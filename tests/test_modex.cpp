@@ -1,6 +1,6 @@
 // Tests of the drawing primitives through the emulated VGA: which plane bytes a fill changes,
 // the map-mask writes and stores it costs, the checkerboard, the clipped lines and the pages.
-#include "modex.h"
+#include "render/modex.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 
 #include "machine.h"
 #include "support.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 
@@ -360,5 +360,5 @@ TEST_F(modex_test, an_empty_rectangle_fails_the_assertion_that_names_it)
             dup2(2, 1);
             brivane_modex_draw_filled_rectangle_flat(0, 1, &r);
         },
-        ::testing::ExitedWithCode(255), "SRC/MODEX \\([0-9]+\\) region->w > 0");
+        ::testing::ExitedWithCode(255), "SRC/MAIN \\([0-9]+\\) region->w > 0");
 }

@@ -1,7 +1,8 @@
 // Tests of navigation: the grid set-up, the cursor and the view that follows it, letter
 // jumps, leaving and launching from the grid, and the actions pane's opening, sliding,
 // cursor, list scrolling, launching and closing, on a harness-filled menu record.
-#include "navigation.h"
+#include "app/actions_pane.h"
+#include "app/scrolling_screen.h"
 
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "adlibsfx.h"
+#include "hardware/adlibsfx.h"
 #include "menu_harness.h"
 #include "opl2.h"
 #include "support.h"

@@ -1,7 +1,8 @@
 // Tests of the actions pane (its entries, its drawing and cursor) and of the status bar (its
 // message redraw levels, the calibration panel, the height and the split line), read back
 // from the emulated VGA's planes and registers.
-#include "pane.h"
+#include "render/actions_pane.h"
+#include "render/status_bar.h"
 
 #include <string>
 #include <vector>

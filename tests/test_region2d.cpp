@@ -1,6 +1,6 @@
 // Tests of the rectangles: intersection, containment, subtraction into strips, and the
 // dirty-rectangle list with its simplification.
-#include "region2d.h"
+#include "render/region2d.h"
 
 #include <vector>
 

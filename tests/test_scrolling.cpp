@@ -1,7 +1,7 @@
 // Tests of the tile grid: slot geometry, the checkerboard, gaps, borders and rounded corners,
 // tiles at their reveal level, vacant slots, and the blinking cursor, probed in video memory
 // and on the scanned-out screen.
-#include "scrolling.h"
+#include "render/scrolling_screen.h"
 
 #include <algorithm>
 #include <array>
@@ -14,11 +14,11 @@
 #include "clock.h"
 #include "machine.h"
 #include "memory.h"
-#include "modex.h"
+#include "render/modex.h"
 #include "pc.h"
 #include "support.h"
 #include "vga.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 

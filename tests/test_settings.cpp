@@ -1,6 +1,6 @@
 // Tests of the settings: BRIVANE.INI read into the menu record with its defaults, checks and
 // colour rule, the font palettes of the theme, and writing the file back without losing it.
-#include "settings.h"
+#include "app/settings.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -701,7 +701,7 @@ TEST_F(settings_test, contract_violations_fail_the_assertion_naming_the_expressi
         const char *report;
     } cases[] = {
         {[] { brivane_configuration_load_apply(nullptr); },
-         "SRC/SETTINGS \\([0-9]+\\) menu : brivane_configuration_load_apply"},
+         "SRC/MAIN \\([0-9]+\\) menu : brivane_configuration_load_apply"},
         {[this] { brivane_configuration_save(menu); },
          "\\) menu->configuration : brivane_configuration_save"},
         {[] { hex_encode_nybble(16); }, "\\) 0 : hex_encode_nybble"},

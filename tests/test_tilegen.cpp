@@ -1,6 +1,6 @@
 // Tests of the generated tile pictures: the name wrapped and centred in the default tile
 // colours, read back from the scratch corner of page 1, for exactly the games without one.
-#include "tilegen.h"
+#include "render/tilegen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "memory.h"
-#include "modex.h"
+#include "render/modex.h"
 #include "support.h"
 #include "vga.h"
-#include "video.h"
+#include "hardware/video.h"
 
 namespace {
 

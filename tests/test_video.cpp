@@ -1,6 +1,6 @@
 // Tests of the video module: the unchained mode as the emulated VGA sees it, the register
 // operations, the retrace wait, the DAC transfers, the palette blends and the 3-3-2 palette.
-#include "video.h"
+#include "hardware/video.h"
 
 #include <array>
 #include <cstring>

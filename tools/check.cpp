@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database.h"
+#include "database/database.h"
 #include "tool.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "machine.h"
 #include "memory.h"
-#include "menu.h"
-#include "tilegen.h"
+#include "app/menu.h"
+#include "render/tilegen.h"
 #include "tool.h"
 
 namespace {

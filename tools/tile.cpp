@@ -26,7 +26,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "database.h"
+#include "database/database.h"
 #include "tool.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // config: settings as named groups of string key/value pairs, read from and written to an
 // INI-like text file.
+#define BRIVANE_SOURCE_PATH "CONFIG/CONFIG"
 #include "config.h"
 
 #include <cstdint>

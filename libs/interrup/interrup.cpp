@@ -1,5 +1,6 @@
 // interrup: the program's handlers on hardware interrupt lines 0 to 15, each remembering the
 // vector it replaced so that it can be put back, and a check that none is left installed.
+#define BRIVANE_SOURCE_PATH "INTERRUP/INTERRUP"
 #include "interrup.h"
 
 #include "assertion.h"

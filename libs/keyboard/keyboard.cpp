@@ -1,5 +1,6 @@
 // keyboard: the keyboard read through the program's own handler on interrupt line 1: the live
 // table of keys held down, and once per frame the keys that went down, stayed down and came up.
+#define BRIVANE_SOURCE_PATH "KEYBOARD/KEYBOARD"
 #include "keyboard.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
 // keyvalue: an ordered list of entries, each a string key and an untyped value.
+#define BRIVANE_SOURCE_PATH "KEYVALUE/KEYVALUE"
 #include "keyvalue.h"
 
 #include <cstring>

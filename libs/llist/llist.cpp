@@ -1,4 +1,5 @@
 // llist: a singly linked list of untyped pointers, the one container of the program.
+#define BRIVANE_SOURCE_PATH "LLIST/LLIST"
 #include "llist.h"
 
 #include "assertion.h"

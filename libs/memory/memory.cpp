@@ -1,4 +1,5 @@
 // memory: the program's one way to the heap, with a test hook that fails a chosen allocation.
+#define BRIVANE_SOURCE_PATH "MEMORY/MEMORY"
 #include "memory.h"
 
 #include <cstdlib>

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <string>
 
-#include "b64read.h"
+#include "database/b64read.h"
 #include "config.h"
-#include "database.h"
-#include "filechr.h"
-#include "menu.h"
+#include "database/database.h"
+#include "render/filechr.h"
+#include "app/menu.h"
 #include "script.h"
-#include "settings.h"
+#include "app/settings.h"
 
 namespace fuzz {
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "col332.h"
-#include "database.h"
-#include "filechr.h"
+#include "hardware/col332.h"
+#include "database/database.h"
+#include "render/filechr.h"
 #include "llist.h"
 #include "machine.h"
 #include "memory.h"
-#include "menu.h"
-#include "modex.h"
+#include "app/menu.h"
+#include "render/modex.h"
 #include "pc.h"
-#include "video.h"
+#include "hardware/video.h"
 
 // A CHR font whose glyphs are all solid blocks of one size and one pixel value (6 draws the
 // text colour of a derived palette), so that where text lands is plain arithmetic.

@@ -1,0 +1,11 @@
+// main: the program's entry, the creation and release of the menu record, the frame loop and
+// the ways out.
+#pragma once
+
+#include "app/menu.h"
+
+// The program's entry as the host calls it: the DOS command line. Returns the exit code.
+int brivane_main(int argc, char **argv);
+
+brivane_menu *brivane_new(const char *brivane_application_fullpath);
+void brivane_free(brivane_menu *menu);

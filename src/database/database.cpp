@@ -1,0 +1,508 @@
+// database: the games of DATABASE.TXT, their actions and pictures, read from the file and
+// placed on the grid of 26 columns by 9 rows, with the search by first letter.
+#define BRIVANE_SOURCE_PATH "SRC/DATABASE"
+#include "database/database.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "assertion.h"
+#include "memory.h"
+
+namespace {
+
+constexpr const char *WHITESPACE = "\r\n\t ";
+constexpr const char *MARKER_SLOT = "---SLOT---";
+constexpr const char *MARKER_ACTION = "---ACTION---";
+constexpr const char *MARKER_GRAPHIC = "---GRAPHIC---";
+constexpr const char *MARKER_ENDGAME = "---ENDGAME---";
+
+bool starts_with(const char *line, const char *prefix)
+{
+    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+}
+
+bool is_marker(line_kind kind)
+{
+    return kind == LINE_KIND_SLOT || kind == LINE_KIND_ACTION || kind == LINE_KIND_GRAPHIC ||
+           kind == LINE_KIND_ENDGAME;
+}
+
+void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
+void action_free(void *action) { brivane_action_free(static_cast<brivane_action *>(action)); }
+
+enum parser_state {
+    STATE_EXPECTING_GAME = 0,
+    STATE_IN_GAME = 1,
+    STATE_IN_ACTION = 2,
+    STATE_IN_PICTURE = 3,
+};
+
+struct parser {
+    llist games;
+    brivane_item *game;
+    brivane_action *action;
+    char *picture_text;        // the picture section's lines so far; null while none
+    size_t picture_length;
+    int16_t last_slot_x;
+    int16_t last_slot_y;
+    parser_state state;
+};
+
+// Decodes the picture text gathered so far into the current game and forgets it. A section
+// that gathered no text has no picture to decode and counts as a failed decode.
+bool picture_end(parser *p)
+{
+    bool decoded = p->picture_text &&
+                   brivane_tile_graphic_from_base64(p->game->tile_graphic, p->picture_text,
+                                                    static_cast<uint16_t>(p->picture_length));
+    memory_release(p->picture_text);
+    p->picture_text = nullptr;
+    p->picture_length = 0;
+    if (!decoded) {
+        std::printf("Failure decoding base64 encoded image for %s.\r\n", p->game->name);
+        return false;
+    }
+    p->game->tile_graphic_missing = 0;
+    return true;
+}
+
+bool action_line_add(parser *p, const char *line)
+{
+    if (!p->action) {
+        std::printf("Unexpected state.\r\n");
+        return false;
+    }
+    char *copy = memory_string_copy(line);
+    if (!copy || !llist_append_item_end(&p->action->body_lines, copy)) {
+        memory_release(copy);
+        std::printf("Out of memory reading action line.\r\n");
+        return false;
+    }
+    return true;
+}
+
+bool picture_line_add(parser *p, const char *line)
+{
+    size_t line_length = std::strlen(line);
+    size_t length = p->picture_length + line_length;
+    if (length > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT)) {
+        std::printf("Base64 encoded text exceeds known sanity limits for %s.\r\n", p->game->name);
+        return false;
+    }
+    char *text = static_cast<char *>(memory_reallocate(p->picture_text, length + 1));
+    if (!text) {
+        std::printf("Memory failure during concatenating base64 string.\r\n");
+        return false;
+    }
+    std::memcpy(text + p->picture_length, line, line_length + 1);
+    p->picture_text = text;
+    p->picture_length = length;
+    return true;
+}
+
+bool game_open(parser *p, const char *line)
+{
+    char *name = memory_string_copy(line);
+    if (!name) {
+        std::printf("Out of memory reading game name.\r\n");
+        return false;
+    }
+    brivane_item *game = brivane_item_allocate();
+    if (!game) {
+        std::printf("Out of memory handling new game.\r\n");
+        memory_release(name);
+        return false;
+    }
+    game->name = name;
+    game->slot_x = p->last_slot_x;
+    game->slot_y = p->last_slot_y;
+    if (!llist_append_item_end(&p->games, game)) {
+        std::printf("Out of memory handling new game.\r\n");
+        brivane_item_free(game);
+        return false;
+    }
+    p->game = game;
+    p->state = STATE_IN_GAME;
+    return true;
+}
+
+bool action_open(parser *p, const char *action_name)
+{
+    char *name = memory_string_copy(action_name);
+    if (!name) {
+        std::printf("Out of memory reading action name.\r\n");
+        return false;
+    }
+    brivane_action *action = brivane_action_allocate();
+    if (!action) {
+        std::printf("Out of memory handling new action.\r\n");
+        memory_release(name);
+        return false;
+    }
+    action->name = name;
+    if (!llist_append_item_end(&p->game->actions, action)) {
+        std::printf("Out of memory handling new action.\r\n");
+        brivane_action_free(action);
+        return false;
+    }
+    p->action = action;
+    p->state = STATE_IN_ACTION;
+    return true;
+}
+
+bool slot_set(parser *p, const line_analysis &a)
+{
+    if (p->game->declared_slot_x != -1) {
+        std::printf("%s has too many ---SLOT--- lines.\r\n", p->game->name);
+        return false;
+    }
+    p->game->declared_slot_x = p->game->slot_x = p->last_slot_x = a.column;
+    p->game->declared_slot_y = p->game->slot_y = p->last_slot_y = a.row;
+    return true;
+}
+
+// Takes one stripped, non-empty line. False once a message has been printed and the
+// parse must fail.
+bool line_handle(parser *p, char *line)
+{
+    line_analysis a = brivane_database_line_analyse_for_dashes(line);
+    if (a.kind == LINE_KIND_COMMENT)
+        return true;
+    if (a.kind == LINE_KIND_INVALID) {
+        std::printf("Unexpected text near: %s. Please check syntax.\r\n", line);
+        return false;
+    }
+    if (is_marker(a.kind)) {
+        if (p->state == STATE_IN_ACTION)
+            p->action = nullptr;
+        else if (p->state == STATE_IN_PICTURE && !picture_end(p))
+            return false;
+    }
+    if (a.kind == LINE_KIND_TEXT && p->state == STATE_IN_ACTION)
+        return action_line_add(p, line);
+    if (a.kind == LINE_KIND_TEXT && p->state == STATE_IN_PICTURE)
+        return picture_line_add(p, line);
+
+    if (a.kind == LINE_KIND_ENDGAME) {
+        p->game = nullptr;
+        p->action = nullptr;
+        p->state = STATE_EXPECTING_GAME;
+        return true;
+    }
+    if (p->state == STATE_EXPECTING_GAME) {
+        if (a.kind == LINE_KIND_TEXT)
+            return game_open(p, line);
+        std::printf("Unexpected text near: %s. Expected game name.\r\n", line);
+        return false;
+    }
+    switch (a.kind) {
+    case LINE_KIND_TEXT:
+        std::printf("Unexpected text near: %s.\r\n", line);
+        return false;
+    case LINE_KIND_SLOT:
+        return slot_set(p, a);
+    case LINE_KIND_ACTION:
+        return action_open(p, a.action_name);
+    case LINE_KIND_GRAPHIC:
+        p->state = STATE_IN_PICTURE;
+        return true;
+    default:
+        BRIVANE_ASSERT(0);
+        return false;
+    }
+}
+
+// The next cell in the walking order over a grid of w columns by h rows: down the column,
+// then on at the top of the next one, wrapping after the last.
+void cell_next(int16_t *x, int16_t *y, int16_t w, int16_t h)
+{
+    if (++*y >= h) {
+        *y = 0;
+        if (++*x >= w)
+            *x = 0;
+    }
+}
+
+struct grid_assembly {
+    brivane_database *db;
+    llist *games;
+    size_t games_to_assign;
+    int free_slots;
+    int16_t greatest_filled_x;
+    int16_t greatest_filled_y;
+};
+
+void game_place(grid_assembly *g, brivane_item *game, int16_t x, int16_t y)
+{
+    g->db->grid[x][y] = game;
+    game->slot_x = x;
+    game->slot_y = y;
+    if (g->greatest_filled_x < x)
+        g->greatest_filled_x = x;
+    if (g->greatest_filled_y < y)
+        g->greatest_filled_y = y;
+    llist_remove_item(g->games, game);
+    g->games_to_assign--;
+    g->free_slots--;
+}
+
+// Places game in the first vacant cell from (x, y) on, that cell first. A free slot
+// remains whenever this runs, so the walk ends.
+void game_place_from(grid_assembly *g, brivane_item *game, int16_t x, int16_t y)
+{
+    while (g->db->grid[x][y])
+        cell_next(&x, &y, DATABASE_GRID_COLUMNS, DATABASE_GRID_ROWS);
+    game_place(g, game, x, y);
+}
+
+enum grid_pass {
+    PASS_DECLARED_FREE,
+    PASS_DECLARED_TAKEN,
+    PASS_UNDECLARED,
+};
+
+void grid_pass_run(grid_assembly *g, grid_pass pass)
+{
+    for (llist_item *node = g->games->first; node && g->games_to_assign && g->free_slots;) {
+        llist_item *next = node->next;
+        brivane_item *game = static_cast<brivane_item *>(node->data);
+        bool declared = game->declared_slot_x != -1 && game->declared_slot_y != -1;
+        if (pass == PASS_DECLARED_FREE && declared &&
+            !g->db->grid[game->declared_slot_x][game->declared_slot_y])
+            game_place(g, game, game->declared_slot_x, game->declared_slot_y);
+        else if (pass == PASS_DECLARED_TAKEN && declared)
+            game_place_from(g, game, game->declared_slot_x, game->declared_slot_y);
+        else if (pass == PASS_UNDECLARED)
+            game_place_from(g, game, game->slot_x, game->slot_y);
+        node = next;
+    }
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_letter_or_digit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
+// Removes the characters CR, LF, TAB and space from both ends of line, in place. Cannot fail.
+void string_whitespace_strip_in_place(char *line)
+{
+    BRIVANE_ASSERT(line);
+    size_t leading = std::strspn(line, WHITESPACE);
+    std::memmove(line, line + leading, std::strlen(line + leading) + 1);
+    for (size_t n = std::strlen(line); n > 0 && std::strchr(WHITESPACE, line[n - 1]); n--)
+        line[n - 1] = '\0';
+}
+
+// Classifies a stripped line. For slot and action lines the rest after the marker is
+// stripped in place, and an action's name points into line. Cannot fail.
+line_analysis brivane_database_line_analyse_for_dashes(char *line)
+{
+    BRIVANE_ASSERT(line);
+    line_analysis a{LINE_KIND_TEXT, 0, 0, nullptr};
+    if (std::strlen(line) < 3 || !starts_with(line, "---"))
+        return a;
+    if (starts_with(line, MARKER_SLOT)) {
+        char *rest = line + std::strlen(MARKER_SLOT);
+        string_whitespace_strip_in_place(rest);
+        bool valid = std::strlen(rest) == 2 && rest[0] >= 'A' && rest[0] <= 'Z' &&
+                     rest[1] >= '1' && rest[1] <= '9';
+        a.kind = valid ? LINE_KIND_SLOT : LINE_KIND_INVALID;
+        if (valid) {
+            a.column = static_cast<int16_t>(rest[0] - 'A');
+            a.row = static_cast<int16_t>(rest[1] - '1');
+        }
+    } else if (starts_with(line, MARKER_ACTION)) {
+        char *rest = line + std::strlen(MARKER_ACTION);
+        string_whitespace_strip_in_place(rest);
+        a.kind = *rest ? LINE_KIND_ACTION : LINE_KIND_INVALID;
+        if (*rest)
+            a.action_name = rest;
+    } else if (starts_with(line, MARKER_GRAPHIC)) {
+        a.kind = std::strcmp(line, MARKER_GRAPHIC) == 0 ? LINE_KIND_GRAPHIC : LINE_KIND_INVALID;
+    } else if (starts_with(line, MARKER_ENDGAME)) {
+        a.kind = std::strcmp(line, MARKER_ENDGAME) == 0 ? LINE_KIND_ENDGAME : LINE_KIND_INVALID;
+    } else {
+        a.kind = LINE_KIND_COMMENT;
+    }
+    return a;
+}
+
+// A database with every cell vacant and grid_w, grid_h unset; null when memory runs out.
+// Released with brivane_database_free.
+brivane_database *brivane_database_allocate()
+{
+    brivane_database *db = static_cast<brivane_database *>(memory_allocate(sizeof *db));
+    if (db)
+        std::memset(db, 0, sizeof *db);
+    return db;
+}
+
+// Releases every game in the grid, then the database.
+void brivane_database_free(brivane_database *db)
+{
+    BRIVANE_ASSERT(db);
+    for (auto &column : db->grid) {
+        for (brivane_item *game : column) {
+            if (game)
+                brivane_item_free(game);
+        }
+    }
+    memory_release(db);
+}
+
+// A game with no name yet, no slot, a blank picture flagged missing and no actions; null
+// when memory runs out. Once it has a name, brivane_item_free releases it.
+brivane_item *brivane_item_allocate()
+{
+    brivane_item *i = static_cast<brivane_item *>(memory_allocate(sizeof *i));
+    if (!i)
+        return nullptr;
+    std::memset(i, 0, sizeof *i);
+    i->declared_slot_x = -1;
+    i->declared_slot_y = -1;
+    i->tile_graphic_missing = 1;
+    llist_initialise(&i->actions);
+    return i;
+}
+
+// Releases the game's name, its actions and the game.
+void brivane_item_free(brivane_item *i)
+{
+    BRIVANE_ASSERT(i);
+    BRIVANE_ASSERT(i->name);
+    memory_release(i->name);
+    llist_for_all_items(&i->actions, action_free);
+    llist_remove_item_all(&i->actions);
+    memory_release(i);
+}
+
+// An action with no name yet and no lines; null when memory runs out. Once it has a name,
+// brivane_action_free releases it.
+brivane_action *brivane_action_allocate()
+{
+    brivane_action *a = static_cast<brivane_action *>(memory_allocate(sizeof *a));
+    if (!a)
+        return nullptr;
+    a->name = nullptr;
+    llist_initialise(&a->body_lines);
+    return a;
+}
+
+// Releases the action's name, its lines and the action.
+void brivane_action_free(brivane_action *a)
+{
+    BRIVANE_ASSERT(a);
+    BRIVANE_ASSERT(a->name);
+    memory_release(a->name);
+    llist_for_all_items(&a->body_lines, memory_release);
+    llist_remove_item_all(&a->body_lines);
+    memory_release(a);
+}
+
+// Reads the games of filename in file order. Every fault of the file, and a failed
+// allocation, prints its message on standard output and gives an empty list: nothing read
+// before it survives. The caller owns the games and the nodes of the list returned.
+llist brivane_database_extract_items_from_file(const char *filename)
+{
+    BRIVANE_ASSERT(filename);
+    parser p{};
+    llist_initialise(&p.games);
+    p.state = STATE_EXPECTING_GAME;
+
+    std::FILE *file = std::fopen(filename, "rb");
+    if (!file) {
+        std::printf("Couldn't acquire file %s.\r\n", filename);
+        return p.games;
+    }
+    char line[DATABASE_LINE_PIECE + 1];
+    bool failed = false;
+    while (!failed && !std::feof(file)) {
+        std::memset(line, 0, sizeof line);
+        bool read = std::fgets(line, sizeof line, file) != nullptr;
+        if (std::ferror(file)) {
+            line[DATABASE_LINE_PIECE] = '\0';
+            std::printf("Error reading near %s.\r\n", line);
+            failed = true;
+            break;
+        }
+        if (!read)
+            break;
+        string_whitespace_strip_in_place(line);
+        if (*line)
+            failed = !line_handle(&p, line);
+    }
+    std::fclose(file);
+    // A picture section still open at the end of the file is not decoded.
+    memory_release(p.picture_text);
+    if (failed) {
+        llist_for_all_items(&p.games, item_free);
+        llist_remove_item_all(&p.games);
+    }
+    return p.games;
+}
+
+// Places the games of extracted_items on a new grid: first every free declared slot, then
+// the declared slots that were taken, walking on from them, then the games without a slot
+// line, walking on from their hint. Placed games leave the list and belong to the database;
+// games that found no cell (more than 234) stay in the list for the caller. Null, with the
+// list untouched, when the list is empty or memory runs out.
+brivane_database *brivane_database_assemble_grid(llist *extracted_items)
+{
+    BRIVANE_ASSERT(extracted_items);
+    size_t games_to_assign = llist_length(extracted_items);
+    if (games_to_assign == 0)
+        return nullptr;
+    grid_assembly g{brivane_database_allocate(), extracted_items, games_to_assign,
+                    DATABASE_GRID_SLOTS, -1, -1};
+    if (!g.db)
+        return nullptr;
+    grid_pass_run(&g, PASS_DECLARED_FREE);
+    grid_pass_run(&g, PASS_DECLARED_TAKEN);
+    grid_pass_run(&g, PASS_UNDECLARED);
+    BRIVANE_ASSERT(g.greatest_filled_x != -1);
+    BRIVANE_ASSERT(g.greatest_filled_y != -1);
+    g.db->grid_w = static_cast<int16_t>(g.greatest_filled_x + 1);
+    g.db->grid_h = static_cast<int16_t>(g.greatest_filled_y + 1);
+    BRIVANE_ASSERT(g.games_to_assign == llist_length(extracted_items));
+    return g.db;
+}
+
+// Reads filename and places its games on the grid; games beyond the 234 cells are
+// released. Null when the file yields no games (the reader has printed why, if it failed)
+// or memory runs out. The caller releases the result with brivane_database_free.
+brivane_database *brivane_database_extract_grid_from_file(const char *filename)
+{
+    llist games = brivane_database_extract_items_from_file(filename);
+    brivane_database *db = brivane_database_assemble_grid(&games);
+    llist_for_all_items(&games, item_free);
+    llist_remove_item_all(&games);
+    return db;
+}
+
+// The next game after (start_x, start_y) in the walking order over the used rectangle whose
+// name starts with character, letters in either case; the start cell is looked at last.
+// Null when none does or the character is no ASCII letter or digit.
+brivane_item *brivane_database_alphabetic_search(const brivane_database *db, char character,
+                                                 int16_t start_x, int16_t start_y)
+{
+    BRIVANE_ASSERT(db);
+    BRIVANE_ASSERT(db->grid_w && db->grid_h);
+    BRIVANE_ASSERT(start_x >= 0 && start_x < db->grid_w && start_y >= 0 && start_y < db->grid_h);
+    if (!ascii_letter_or_digit(character))
+        return nullptr;
+    char wanted = ascii_lower(character);
+    int16_t x = start_x;
+    int16_t y = start_y;
+    do {
+        cell_next(&x, &y, db->grid_w, db->grid_h);
+        brivane_item *game = db->grid[x][y];
+        if (game && game->name && ascii_lower(game->name[0]) == wanted)
+            return game;
+    } while (x != start_x || y != start_y);
+    return nullptr;
+}

@@ -1,0 +1,248 @@
+// modex: the drawing primitives of the menu's unchained 256-colour screen: flat and checkered
+// rectangles and clipped lines, written plane by plane through the sequencer's map mask.
+#define BRIVANE_SOURCE_PATH "SRC/MAIN"
+#include "render/modex.h"
+
+#include "assertion.h"
+#include "pc.h"
+
+namespace {
+
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
+constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;  // bits 3-0: the planes a store reaches
+
+constexpr uint8_t PLANES_ALL = 0x0F;
+constexpr uint8_t PLANES_EVEN = 0x05;   // planes 0 and 2: the even pixels of a quad
+constexpr uint8_t PLANES_ODD = 0x0A;    // planes 1 and 3
+constexpr uint8_t PLANE_2 = 0x04;
+constexpr uint8_t PLANE_1 = 0x02;
+constexpr int QUAD_PIXELS = 4;
+constexpr uint16_t ROW_BYTES = MODEX_ROW_BYTES;
+constexpr uint16_t TWO_ROW_BYTES = 2 * MODEX_ROW_BYTES;
+
+// The keyboard handler never touches the VGA, but no index/data pair is ever split.
+void plane_mask_set(uint8_t mask)
+{
+    pc_interrupts_disable();
+    pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
+    pc_port_write(SEQUENCER_DATA, mask);
+    pc_interrupts_enable();
+}
+
+// colour into columns consecutive bytes of rows rows, the first at address, each next row
+// step bytes further. Offsets wrap at 64 KiB as the segment does.
+void rows_store(uint16_t address, int rows, uint16_t step, int columns, uint8_t colour)
+{
+    for (int row = 0; row < rows; row++) {
+        uint16_t a = address;
+        for (int column = 0; column < columns; column++)
+            pc_video_store(a++, colour);
+        address = static_cast<uint16_t>(address + step);
+    }
+}
+
+// One of the up to three column ranges a rectangle splits into: the partial quad at its left,
+// the full quads, the partial quad at its right. The checkered fill paints colour_even over
+// colour_odd with even_mask on even rows and odd_mask on odd rows; a pass that is not written
+// is skipped with its mask write.
+struct quad_part {
+    uint16_t address;   // the part's first byte in the rectangle's first row
+    int columns;        // bytes of each row
+    uint8_t mask;
+    uint8_t even_mask;
+    bool even_written;
+    uint8_t odd_mask;
+    bool odd_written;
+};
+
+struct quad_parts {
+    quad_part parts[3];
+    int count;
+    int16_t y;
+    int16_t h;
+};
+
+// The caller has checked the region. Coordinates may be negative: x mod 4 and x div 4 are
+// taken with floor semantics, so the arithmetic shift and the AND with 3 give them.
+quad_parts rectangle_split(int16_t page, const region2d *region)
+{
+    quad_parts out{};
+    int x = region->x;
+    int w = region->w;
+    const int right = x + w;
+    out.y = region->y;
+    out.h = region->h;
+    uint16_t a = static_cast<uint16_t>(
+        (brivane_modex_page_origin(page) + int32_t{region->y} * MODEX_ROW_PIXELS + x) >> 2);
+
+    const int missing_left_pixels_in_first_quad = x & 3;
+    if (missing_left_pixels_in_first_quad != 0) {
+        const int missing_right = (x >> 2) == (right >> 2) ? (QUAD_PIXELS - right) & 3 : 0;
+        const uint8_t mask =
+            static_cast<uint8_t>((PLANES_ALL >> missing_right) &
+                                 (PLANES_ALL << missing_left_pixels_in_first_quad) & PLANES_ALL);
+        const bool plane_2_inside = missing_left_pixels_in_first_quad <= 2 && missing_right <= 1;
+        out.parts[out.count++] = quad_part{a, 1, mask, PLANE_2, plane_2_inside,
+                                           static_cast<uint8_t>(mask & PLANES_ODD), true};
+        BRIVANE_ASSERT(((x + (4-missing_left_pixels_in_first_quad)) & 3) == 0);
+        a = static_cast<uint16_t>(a + 1);
+        x += QUAD_PIXELS - missing_left_pixels_in_first_quad;
+        w -= QUAD_PIXELS - missing_left_pixels_in_first_quad - missing_right;
+    }
+    BRIVANE_ASSERT(x == (x & ~3));
+    BRIVANE_ASSERT(w >= 0);
+    if (w == 0)
+        return out;
+
+    const int quads = w / QUAD_PIXELS;
+    if (quads > 0) {
+        out.parts[out.count++] =
+            quad_part{a, quads, PLANES_ALL, PLANES_EVEN, true, PLANES_ODD, true};
+        a = static_cast<uint16_t>(a + quads);
+        x += QUAD_PIXELS * quads;
+        w -= QUAD_PIXELS * quads;
+    }
+
+    if (w != 0) {
+        const int missing_right = (QUAD_PIXELS - right) & 3;
+        if (missing_right != 0) {
+            const uint8_t mask = static_cast<uint8_t>(PLANES_ALL >> missing_right);
+            out.parts[out.count++] = quad_part{a, 1, mask, static_cast<uint8_t>(mask & PLANES_EVEN),
+                                               true, PLANE_1, missing_right <= 2};
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The pixel index of the origin of drawing target page: -1 the status-bar area, 0 page 0,
+// any other value page 1. Cannot fail.
+int32_t brivane_modex_page_origin(int16_t page)
+{
+    if (page == MODEX_PAGE_STATUS_BAR)
+        return MODEX_STATUS_BAR_ORIGIN;
+    if (page == 0)
+        return MODEX_PAGE_0_ORIGIN;
+    return MODEX_PAGE_1_ORIGIN;
+}
+
+// Fills region (not empty) of target page with colour, unclipped: the caller passes only
+// pixels it means to draw. At most three map-mask writes; video memory is never read. The
+// map mask is left at the last part's planes.
+void brivane_modex_draw_filled_rectangle_flat(int16_t page, uint8_t colour, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    const quad_parts split = rectangle_split(page, region);
+    for (int i = 0; i < split.count; i++) {
+        const quad_part &part = split.parts[i];
+        plane_mask_set(part.mask);
+        rows_store(part.address, split.h, ROW_BYTES, part.columns, colour);
+    }
+}
+
+// Fills region (not empty) of target page with a checkerboard tied to the target's
+// coordinates: pixel (x, y) gets colour_even when x + y is even, colour_odd when it is odd,
+// so adjacent rectangles continue one pattern. Equal colours give the flat fill. Unclipped;
+// at most nine map-mask writes; video memory is never read.
+void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_even,
+                                                   const region2d *region, uint8_t colour_odd)
+{
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    if (colour_even == colour_odd) {
+        brivane_modex_draw_filled_rectangle_flat(page, colour_even, region);
+        return;
+    }
+    const quad_parts split = rectangle_split(page, region);
+    // Rows of the rectangle counted from its first; the first even row is row 0 or row 1.
+    const int first_even = split.y & 1;
+    const int first_odd = 1 - first_even;
+    const int even_rows = (split.h - first_even + 1) / 2;
+    const int odd_rows = (split.h - first_odd + 1) / 2;
+    for (int i = 0; i < split.count; i++) {
+        const quad_part &part = split.parts[i];
+        plane_mask_set(part.mask);
+        rows_store(part.address, split.h, ROW_BYTES, part.columns, colour_odd);
+        if (part.even_written) {
+            plane_mask_set(part.even_mask);
+            rows_store(static_cast<uint16_t>(part.address + first_even * ROW_BYTES), even_rows,
+                       TWO_ROW_BYTES, part.columns, colour_even);
+        }
+        if (part.odd_written) {
+            plane_mask_set(part.odd_mask);
+            rows_store(static_cast<uint16_t>(part.address + first_odd * ROW_BYTES), odd_rows,
+                       TWO_ROW_BYTES, part.columns, colour_even);
+        }
+    }
+}
+
+// Draws the pixels l .. r - 1 of row y that lie inside region (the clip rectangle, not
+// empty); nothing when none do. Asserts r > l.
+void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y,
+                                      uint8_t colour, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    BRIVANE_ASSERT(r > l);
+    const int right = region->x + region->w;
+    const int bottom = region->y + region->h;
+    if (l >= right || r <= region->x || y < region->y || y >= bottom)
+        return;
+    const int clipped_l = l > region->x ? l : region->x;
+    const int clipped_r = r < right ? r : right;
+    const region2d line{static_cast<int16_t>(clipped_l), y,
+                        static_cast<int16_t>(clipped_r - clipped_l), 1};
+    brivane_modex_draw_filled_rectangle_flat(page, colour, &line);
+}
+
+// Draws the pixels t .. b - 1 of column x that lie inside region (the clip rectangle, not
+// empty); nothing when none do. Asserts b > t.
+void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b,
+                                      uint8_t colour, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    BRIVANE_ASSERT(b > t);
+    const int right = region->x + region->w;
+    const int bottom = region->y + region->h;
+    if (t >= bottom || b <= region->y || x < region->x || x >= right)
+        return;
+    const int clipped_t = t > region->y ? t : region->y;
+    const int clipped_b = b < bottom ? b : bottom;
+    const region2d line{x, static_cast<int16_t>(clipped_t), 1,
+                        static_cast<int16_t>(clipped_b - clipped_t)};
+    brivane_modex_draw_filled_rectangle_flat(page, colour, &line);
+}
+
+void brivane_modex_draw_cursor_outline(int16_t page, int16_t left, int16_t top, int16_t right,
+                                       int16_t bottom, uint8_t interior, uint8_t exterior,
+                                       int16_t rounded, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    auto hline = [&](int l, int r, int y, uint8_t colour) {
+        brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
+                                         static_cast<int16_t>(y), colour, region);
+    };
+    auto vline = [&](int x, int t, int b, uint8_t colour) {
+        brivane_modex_draw_vline_clipped(page, static_cast<int16_t>(x), static_cast<int16_t>(t),
+                                         static_cast<int16_t>(b), colour, region);
+    };
+    hline(left + 1, right, top + 1, interior);
+    hline(left + 1, right, bottom - 1, interior);
+    vline(left + 1, top + 2, bottom - 1, interior);
+    vline(right - 1, top + 2, bottom - 1, interior);
+    if (exterior == interior)
+        return;
+    const int k = rounded ? 1 : 0;
+    hline(left + k, right + 1 - k, top, exterior);
+    hline(left + k, right + 1 - k, bottom, exterior);
+    vline(left, top + 1, bottom, exterior);
+    vline(right, top + 1, bottom, exterior);
+}

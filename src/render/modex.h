@@ -1,0 +1,35 @@
+// modex: the drawing primitives of the menu's unchained 256-colour screen, and the layout of
+// video memory they share: the status-bar area and the two pages, pixel p in plane p mod 4 at
+// byte p div 4.
+#pragma once
+
+#include <cstdint>
+
+#include "render/region2d.h"
+
+constexpr int16_t MODEX_PAGE_STATUS_BAR = -1;
+constexpr int32_t MODEX_ROW_PIXELS = 320;
+constexpr int32_t MODEX_ROW_BYTES = 80;
+// Pixel indices of the drawing targets' origins (page 1 is any page other than -1 and 0).
+constexpr int32_t MODEX_STATUS_BAR_ORIGIN = 0;
+constexpr int32_t MODEX_PAGE_0_ORIGIN = 47 * 320 + 148;
+constexpr int32_t MODEX_PAGE_1_ORIGIN = MODEX_PAGE_0_ORIGIN + 70400;
+
+// The pixel index of the origin of drawing target page.
+int32_t brivane_modex_page_origin(int16_t page);
+
+void brivane_modex_draw_filled_rectangle_flat(int16_t page, uint8_t colour, const region2d *region);
+void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_even,
+                                                   const region2d *region, uint8_t colour_odd);
+void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y,
+                                      uint8_t colour, const region2d *region);
+void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b,
+                                      uint8_t colour, const region2d *region);
+
+// The two-colour outline of a cursor box whose outer edge runs from (left, top) to (right,
+// bottom), both included: the interior outline one pixel inside it, and the exterior outline
+// on it when its colour differs, without its four corner pixels when rounded. Every line is
+// clipped to region.
+void brivane_modex_draw_cursor_outline(int16_t page, int16_t left, int16_t top, int16_t right,
+                                       int16_t bottom, uint8_t interior, uint8_t exterior,
+                                       int16_t rounded, const region2d *region);

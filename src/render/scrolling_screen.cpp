@@ -1,0 +1,366 @@
+// scrolling: the grid of picture tiles in grid pixels: its geometry, the drawing of any
+// rectangle of it (checkerboard, gaps, borders, tiles at their reveal level) and the cursor.
+#define BRIVANE_SOURCE_PATH "SRC/MAIN"
+#include "render/scrolling_screen.h"
+
+#include "assertion.h"
+#include "render/modex.h"
+#include "pc.h"
+
+namespace {
+
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
+constexpr uint16_t SEQUENCER_DATA = 0x3C5;
+constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;  // bits 3-0: the planes a store reaches
+
+constexpr int PLANES = 4;
+constexpr int16_t CURSOR_OFFSET = 3;          // the box lies 3 pixels up and left of the tile
+// Cursor blink: each phase lasts this many frames.
+constexpr int16_t CURSOR_PHASE_FRAMES = 21;
+// A border box is one pixel around the tile: 78 x 38, its right line 77 past its left.
+constexpr int BORDER_BOX_RIGHT = TILE_WIDTH + 1;
+constexpr int BORDER_BOX_BOTTOM = TILE_HEIGHT + 1;
+// With rounded tiles the 2 x 2 corner blocks of a border box are left to the background.
+constexpr int ROUNDED_CORNER = 2;
+
+int right_of(const region2d &r) { return r.x + r.w; }
+int bottom_of(const region2d &r) { return r.y + r.h; }
+
+region2d rect(int x, int y, int w, int h)
+{
+    return region2d{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                    static_cast<int16_t>(h)};
+}
+
+void plane_mask_set(uint8_t mask)
+{
+    pc_interrupts_disable();
+    pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
+    pc_port_write(SEQUENCER_DATA, mask);
+    pc_interrupts_enable();
+}
+
+void background_fill(const brivane_menu *menu, const region2d *r)
+{
+    brivane_modex_draw_filled_rectangle_checkered(menu->vram_target_page,
+                                                  menu->colour_scrolling_screen_a, r,
+                                                  menu->colour_scrolling_screen_b);
+}
+
+// The background checkerboard's colour at one pixel, as the checkered fill draws it.
+uint8_t background_at(const brivane_menu *menu, int x, int y)
+{
+    return ((x + y) & 1) == 0 ? menu->colour_scrolling_screen_a : menu->colour_scrolling_screen_b;
+}
+
+void pixel_draw(const brivane_menu *menu, int x, int y, uint8_t colour)
+{
+    const region2d p = rect(x, y, 1, 1);
+    brivane_modex_draw_filled_rectangle_flat(menu->vram_target_page, colour, &p);
+}
+
+// Gaps run across the whole zone: vertical ones at the end of each column's pitch, from the
+// zone's first column on, until one falls outside the zone.
+void gaps_vertical_draw(const brivane_menu *menu, const region2d *zone, int first_column, int b)
+{
+    const int gap = b ? 1 : TILE_PITCH_X - TILE_WIDTH;
+    const int gx = menu->scrolling_screen.grid_area.x;
+    for (int i = first_column;; i++) {
+        const int end = gx + TILE_PITCH_X * (i + 1) - b;
+        const int l = end - gap > zone->x ? end - gap : zone->x;
+        const int r = end < right_of(*zone) ? end : right_of(*zone);
+        if (r <= l)
+            break;
+        const region2d strip = rect(l, zone->y, r - l, zone->h);
+        background_fill(menu, &strip);
+    }
+}
+
+void gaps_horizontal_draw(const brivane_menu *menu, const region2d *zone, int first_row, int b)
+{
+    const int gap = b ? 1 : TILE_PITCH_Y - TILE_HEIGHT;
+    const int gy = menu->scrolling_screen.grid_area.y;
+    for (int j = first_row;; j++) {
+        const int end = gy + TILE_PITCH_Y * (j + 1) - b;
+        const int t = end - gap > zone->y ? end - gap : zone->y;
+        const int bottom = end < bottom_of(*zone) ? end : bottom_of(*zone);
+        if (bottom <= t)
+            break;
+        const region2d strip = rect(zone->x, t, zone->w, bottom - t);
+        background_fill(menu, &strip);
+    }
+}
+
+// The vertical border lines: left and right sides of the boxes alternate, each a column of
+// one segment per row of boxes (shorter and lower with rounded tiles).
+void borders_vertical_draw(const brivane_menu *menu, const region2d *zone, int i0, int j0)
+{
+    const int16_t page = menu->vram_target_page;
+    const int gx = menu->scrolling_screen.grid_area.x;
+    const int gy = menu->scrolling_screen.grid_area.y;
+    const bool rounded = menu->scrolling_screen_tiles_rounded != 0;
+    const int segment_offset = rounded ? ROUNDED_CORNER : 0;
+    const int segment_height = rounded ? BORDER_BOX_BOTTOM + 1 - 2 * ROUNDED_CORNER
+                                       : BORDER_BOX_BOTTOM + 1;
+    const int zr = right_of(*zone);
+    const int zb = bottom_of(*zone);
+
+    int x = gx - 1 + TILE_PITCH_X * i0;
+    bool left_side = true;
+    while (x < zone->x) {
+        x += left_side ? BORDER_BOX_RIGHT : TILE_PITCH_X - BORDER_BOX_RIGHT;
+        left_side = !left_side;
+    }
+    for (; x < zr; left_side = !left_side) {
+        const uint8_t colour = left_side ? menu->colour_scrolling_screen_tile_border_tl
+                                         : menu->colour_scrolling_screen_tile_border_br;
+        int top = gy - 1 + TILE_PITCH_Y * j0 + segment_offset;
+        if (zone->y >= top + segment_height)
+            top += TILE_PITCH_Y;
+        for (; top < zb; top += TILE_PITCH_Y) {
+            const int t = top > zone->y ? top : zone->y;
+            brivane_modex_draw_vline_clipped(page, static_cast<int16_t>(x), static_cast<int16_t>(t),
+                                             static_cast<int16_t>(top + segment_height), colour,
+                                             zone);
+        }
+        x += left_side ? BORDER_BOX_RIGHT : TILE_PITCH_X - BORDER_BOX_RIGHT;
+    }
+}
+
+// The horizontal border lines of boxes i0 .. i1, j0 .. j1 and, with rounded tiles, the 2 x 2
+// corner blocks of those boxes given back to the background.
+void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int i0, int i1,
+                             int j0, int j1)
+{
+    const int16_t page = menu->vram_target_page;
+    const int gx = menu->scrolling_screen.grid_area.x;
+    const int gy = menu->scrolling_screen.grid_area.y;
+    const bool rounded = menu->scrolling_screen_tiles_rounded != 0;
+    const int inset = rounded ? 1 : 0;
+    for (int j = j0; j <= j1; j++) {
+        for (int i = i0; i <= i1; i++) {
+            const int l = gx + TILE_PITCH_X * i + inset;
+            const int r = l + TILE_WIDTH - 2 * inset;
+            const int top = gy - 1 + TILE_PITCH_Y * j;
+            brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
+                                             static_cast<int16_t>(top),
+                                             menu->colour_scrolling_screen_tile_border_tl, zone);
+            brivane_modex_draw_hline_clipped(page, static_cast<int16_t>(l), static_cast<int16_t>(r),
+                                             static_cast<int16_t>(top + BORDER_BOX_BOTTOM),
+                                             menu->colour_scrolling_screen_tile_border_br, zone);
+        }
+    }
+    if (!rounded)
+        return;
+    for (int j = j0; j <= j1; j++) {
+        for (int i = i0; i <= i1; i++) {
+            const int bx = gx - 1 + TILE_PITCH_X * i;
+            const int by = gy - 1 + TILE_PITCH_Y * j;
+            const int corner_x[2] = {bx, bx + BORDER_BOX_RIGHT + 1 - ROUNDED_CORNER};
+            const int corner_y[2] = {by, by + BORDER_BOX_BOTTOM + 1 - ROUNDED_CORNER};
+            for (int cy : corner_y) {
+                for (int cx : corner_x) {
+                    const region2d block = rect(cx, cy, ROUNDED_CORNER, ROUNDED_CORNER);
+                    region2d part;
+                    if (region2d_intersection(&part, &block, zone))
+                        background_fill(menu, &part);
+                }
+            }
+        }
+    }
+}
+
+// Copies the pixels of part (inside the tile whose top-left is tx, ty) from picture, column
+// by column, one plane at a time, through table when it is not null.
+void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, int ty,
+                       const uint8_t *picture, const uint8_t *table)
+{
+    const int32_t origin = brivane_modex_page_origin(menu->vram_target_page);
+    const int r = right_of(*part);
+    for (int p = 0; p < PLANES; p++) {
+        plane_mask_set(static_cast<uint8_t>(1 << p));
+        // The first column of the part in plane p: pages start on a quad, so plane = x mod 4.
+        const int first = part->x + ((p - part->x) & (PLANES - 1));
+        for (int x = first; x < r; x += PLANES) {
+            uint16_t address = static_cast<uint16_t>(
+                (origin + int32_t{part->y} * MODEX_ROW_PIXELS + x) >> 2);
+            const uint8_t *source = picture + (x - tx) * TILE_HEIGHT + (part->y - ty);
+            for (int v = 0; v < part->h; v++) {
+                const uint8_t c = source[v];
+                pc_video_store(address, table ? table[c] : c);
+                address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+            }
+        }
+    }
+}
+
+// The tile's four corner pixels that part includes: the border's colours when bordered
+// (bottom-right its own), else the background under them.
+void tile_corners_round(const brivane_menu *menu, const region2d *part, int tx, int ty)
+{
+    const int xs[2] = {tx, tx + TILE_WIDTH - 1};
+    const int ys[2] = {ty, ty + TILE_HEIGHT - 1};
+    for (int b = 0; b < 2; b++) {
+        for (int a = 0; a < 2; a++) {
+            const int x = xs[a];
+            const int y = ys[b];
+            if (x < part->x || x >= right_of(*part) || y < part->y || y >= bottom_of(*part))
+                continue;
+            uint8_t colour;
+            if (menu->scrolling_screen_tiles_bordered)
+                colour = (a == 1 && b == 1) ? menu->colour_scrolling_screen_tile_border_br
+                                            : menu->colour_scrolling_screen_tile_border_tl;
+            else
+                colour = background_at(menu, x, y);
+            pixel_draw(menu, x, y, colour);
+        }
+    }
+}
+
+void tiles_draw(const brivane_menu *menu, const region2d *zone)
+{
+    const int16_t page = menu->vram_target_page;
+    const brivane_database *db = menu->db;
+    const int gx = menu->scrolling_screen.grid_area.x;
+    const int gy = menu->scrolling_screen.grid_area.y;
+    const int zr = right_of(*zone);
+    const int zb = bottom_of(*zone);
+    for (int c = (zone->x - gx) / TILE_PITCH_X; c < db->grid_w; c++) {
+        const int tx = gx + TILE_PITCH_X * c;
+        if (tx >= zr)
+            break;
+        for (int r = (zone->y - gy) / TILE_PITCH_Y; r < db->grid_h; r++) {
+            const int ty = gy + TILE_PITCH_Y * r;
+            if (ty >= zb)
+                break;
+            const region2d tile = rect(tx, ty, TILE_WIDTH, TILE_HEIGHT);
+            region2d part;
+            if (!region2d_intersection(&part, &tile, zone))
+                continue;
+            const int level = static_cast<int8_t>(menu->scrolling_screen.reveal_levels[c][r]);
+            const uint8_t *table =
+                level > 0 && level < REVEAL_LEVEL_FULL
+                    ? menu->colour332_multiplied_palettes +
+                          (level - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH
+                    : nullptr;
+            const brivane_item *item = db->grid[c][r];
+            if (level <= 0) {
+                brivane_modex_draw_filled_rectangle_flat(page, 0, &part);
+            } else if (!item) {
+                const uint8_t vacant = menu->colour_scrolling_screen_tile_slot_vacant;
+                brivane_modex_draw_filled_rectangle_flat(page, table ? table[vacant] : vacant,
+                                                         &part);
+            } else {
+                tile_picture_copy(menu, &part, tx, ty, item->tile_graphic, table);
+            }
+            if (menu->scrolling_screen_tiles_rounded)
+                tile_corners_round(menu, &part, tx, ty);
+        }
+    }
+}
+
+} // namespace
+
+// The rectangle of slot (slot_x, slot_y)'s tile in grid pixels, 76 x 36. Any slot numbers
+// are accepted; nothing checks them against the grid. Cannot fail.
+region2d brivane_scrolling_screen_get_absolute_region_for_tile_slot(const brivane_menu *menu,
+                                                                    int16_t slot_x, int16_t slot_y)
+{
+    BRIVANE_ASSERT(menu);
+    const region2d &area = menu->scrolling_screen.grid_area;
+    return rect(area.x + TILE_PITCH_X * slot_x, area.y + TILE_PITCH_Y * slot_y, TILE_WIDTH,
+                TILE_HEIGHT);
+}
+
+// The tile's rectangle moved 3 pixels up and left: its x and y are the top-left corner of
+// the cursor box for that slot (w and h stay the tile's). Cannot fail.
+region2d brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(
+    const brivane_menu *menu, int16_t slot_x, int16_t slot_y)
+{
+    BRIVANE_ASSERT(menu);
+    region2d r = brivane_scrolling_screen_get_absolute_region_for_tile_slot(menu, slot_x, slot_y);
+    r.x = static_cast<int16_t>(r.x - CURSOR_OFFSET);
+    r.y = static_cast<int16_t>(r.y - CURSOR_OFFSET);
+    return r;
+}
+
+// Draws the pixels of the scrolling screen inside region (not empty) into page
+// vram_target_page: the plain checkerboard outside grid_frame, the grid inside it. region
+// must lie where the page may be drawn; nothing is clipped beyond it.
+void brivane_modex_draw_scrolling_screen(const brivane_menu *menu, const region2d *region)
+{
+    BRIVANE_ASSERT(menu);
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    region2d outside[REGION2D_SUBTRACT_MAX_RESULTS];
+    const int16_t count =
+        region2d_subtract(outside, region, &menu->scrolling_screen.grid_frame);
+    for (int i = count - 1; i >= 0; i--)
+        background_fill(menu, &outside[i]);
+    region2d zone;
+    if (region2d_intersection(&zone, region, &menu->scrolling_screen.grid_frame))
+        brivane_modex_draw_scrolling_screen_grid_zone(menu, &zone);
+}
+
+// Draws the pixels of the grid inside region (not empty, inside grid_frame): gaps, borders
+// and tiles at their reveal level. Visits only the columns and rows that touch region and
+// stores nothing outside it.
+void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu, const region2d *region)
+{
+    BRIVANE_ASSERT(menu);
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    BRIVANE_ASSERT(menu->db);
+    BRIVANE_ASSERT(menu->db->grid_w);
+    BRIVANE_ASSERT(menu->db->grid_h);
+    BRIVANE_ASSERT(menu->scrolling_screen.grid_area.x);
+    BRIVANE_ASSERT(menu->scrolling_screen.grid_area.y);
+    BRIVANE_ASSERT(menu->scrolling_screen.grid_area.w);
+    BRIVANE_ASSERT(menu->scrolling_screen.grid_area.h);
+    const int b = menu->scrolling_screen_tiles_bordered ? 1 : 0;
+    const int gx = menu->scrolling_screen.grid_area.x;
+    const int gy = menu->scrolling_screen.grid_area.y;
+    const int x_slot_column_draw_first = (region->x - (gx - b)) / TILE_PITCH_X;
+    const int y_slot_row_draw_first = (region->y - (gy - b)) / TILE_PITCH_Y;
+    BRIVANE_ASSERT(x_slot_column_draw_first >= 0);
+    BRIVANE_ASSERT(y_slot_row_draw_first >= 0);
+    BRIVANE_ASSERT(x_slot_column_draw_first < menu->db->grid_w);
+    BRIVANE_ASSERT(y_slot_row_draw_first < menu->db->grid_h);
+
+    gaps_vertical_draw(menu, region, x_slot_column_draw_first, b);
+    gaps_horizontal_draw(menu, region, y_slot_row_draw_first, b);
+    if (b) {
+        const int i0 = (region->x - (gx - 1)) / TILE_PITCH_X;
+        const int i1 = (right_of(*region) - (gx - 1)) / TILE_PITCH_X;
+        const int j0 = (region->y - (gy - 1)) / TILE_PITCH_Y;
+        const int j1 = (bottom_of(*region) - (gy - 1)) / TILE_PITCH_Y;
+        borders_vertical_draw(menu, region, i0, j0);
+        borders_horizontal_draw(menu, region, i0, i1, j0, j1);
+    }
+    tiles_draw(menu, region);
+}
+
+// Draws the cursor box at (cursor_x, cursor_y), clipped to region (the grid view, not
+// empty): an interior outline 80 x 40 and, when its colour differs, an exterior one 82 x 42
+// around it, light or dark by the phase of cursor_frame. Nothing is saved under it.
+void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const region2d *region)
+{
+    BRIVANE_ASSERT(menu);
+    BRIVANE_ASSERT(region);
+    const int16_t page = menu->vram_target_page;
+    const int cx = menu->scrolling_screen.cursor_x;
+    const int cy = menu->scrolling_screen.cursor_y;
+    const bool light = (menu->scrolling_screen.cursor_frame / CURSOR_PHASE_FRAMES) % 2 != 0;
+    const uint8_t interior = light ? menu->colour_scrolling_screen_cursor_interior_light
+                                   : menu->colour_scrolling_screen_cursor_interior_dark;
+    const uint8_t exterior = light ? menu->colour_scrolling_screen_cursor_exterior_light
+                                   : menu->colour_scrolling_screen_cursor_exterior_dark;
+    brivane_modex_draw_cursor_outline(page, static_cast<int16_t>(cx), static_cast<int16_t>(cy),
+                                      static_cast<int16_t>(cx + CURSOR_BOX_WIDTH - 1),
+                                      static_cast<int16_t>(cy + CURSOR_BOX_HEIGHT - 1), interior,
+                                      exterior,
+                                      static_cast<int16_t>(menu->scrolling_screen_cursor_rounded != 0),
+                                      region);
+}

@@ -1,0 +1,12 @@
+// vram_target_page: one frame of the menu drawn into the hidden page (only what changed on that
+// page since it was last drawn, then both cursors), and the page shown once it is drawn.
+#pragma once
+
+#include "app/menu.h"
+
+void brivane_modex_draw_vram_target_page(brivane_menu *menu);
+
+constexpr int32_t SCREEN_PAGE_0_BASE = 15188;            // pixel index of page 0's origin
+constexpr int32_t SCREEN_PAGE_1_BASE = 15188 + 70400;
+
+void brivane_modex_show_vram_target_page(const brivane_menu *menu);
