@@ -90,8 +90,8 @@ struct canvas {
 
     void disc(float cx, float cy, float r, rgb c, float alpha = 1)
     {
-        fill([&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r; },
-             c, alpha);
+        fill([&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r; }, c,
+             alpha);
     }
 
     void rect(float x0, float y0, float x1, float y1, rgb c)
@@ -102,26 +102,30 @@ struct canvas {
     // A convex or concave polygon by the even-odd rule.
     void polygon(const std::vector<std::pair<float, float>> &p, rgb c)
     {
-        fill([&](float x, float y) {
-            bool in = false;
-            for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-                auto [xi, yi] = p[i];
-                auto [xj, yj] = p[j];
-                if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-                    in = !in;
-            }
-            return in;
-        }, c);
+        fill(
+            [&](float x, float y) {
+                bool in = false;
+                for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+                    auto [xi, yi] = p[i];
+                    auto [xj, yj] = p[j];
+                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                        in = !in;
+                }
+                return in;
+            },
+            c);
     }
 
     void line(float x0, float y0, float x1, float y1, float width, rgb c)
     {
-        fill([&](float x, float y) {
-            float dx = x1 - x0, dy = y1 - y0;
-            float t = clamp01(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy));
-            float ex = x0 + t * dx - x, ey = y0 + t * dy - y;
-            return ex * ex + ey * ey < width * width / 4;
-        }, c);
+        fill(
+            [&](float x, float y) {
+                float dx = x1 - x0, dy = y1 - y0;
+                float t = clamp01(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy));
+                float ex = x0 + t * dx - x, ey = y0 + t * dy - y;
+                return ex * ex + ey * ey < width * width / 4;
+            },
+            c);
     }
 
     // Ground below a wavy line y = base + the sum of the waves (amplitude, period, phase).
@@ -180,7 +184,7 @@ void harbour(canvas &c)
     c.rect(0, 96, WIDTH, HEIGHT, hex(0x081830));
     for (int i = 0; i < 22; i++)
         c.line(0, 100 + i * 2.0f, WIDTH, 100 + i * 2.0f, 0.6f, hex(0x204060));
-    const float houses[][3] = {{0, 40, 70}, {40, 78, 58}, {78, 128, 66}, {128, 150, 52},
+    const float houses[][3] = {{0, 40, 70},    {40, 78, 58},   {78, 128, 66}, {128, 150, 52},
                                {190, 236, 62}, {236, 270, 48}, {270, 304, 60}};
     for (const auto &h : houses)
         c.rect(h[0], h[2], h[1], 96, hex(0x101018));
@@ -259,10 +263,12 @@ void tower(canvas &c)
 void neon_grid(canvas &c)
 {
     c.sky(hex(0x100020), hex(0x802070), 80);
-    c.fill([](float x, float y) {
-        float dx = x - 152, dy = y - 70;
-        return dx * dx + dy * dy < 44 * 44 && y < 80 && std::fmod(y, 8.0f) < 8 - (y - 26) / 9;
-    }, hex(0xFFB030));
+    c.fill(
+        [](float x, float y) {
+            float dx = x - 152, dy = y - 70;
+            return dx * dx + dy * dy < 44 * 44 && y < 80 && std::fmod(y, 8.0f) < 8 - (y - 26) / 9;
+        },
+        hex(0xFFB030));
     c.rect(0, 80, WIDTH, HEIGHT, hex(0x100018));
     for (int i = -12; i <= 12; i++)
         c.line(152 + i * 6.0f, 80, 152 + i * 40.0f, HEIGHT, 1.2f, hex(0xFF30C0));
@@ -307,10 +313,12 @@ void planet(canvas &c)
     c.fill([&](float x, float y) { return ring(x, y, false); }, hex(0xC0A070));
     c.fill([](float x, float y) { return (x - 152) * (x - 152) + (y - 72) * (y - 72) < 44 * 44; },
            hex(0xD06038));
-    c.fill([](float x, float y) {
-        float dx = x - 152, dy = y - 72;
-        return dx * dx + dy * dy < 44 * 44 && std::fmod(y + 4 * std::sin(x / 10), 14.0f) < 5;
-    }, hex(0xE89050));
+    c.fill(
+        [](float x, float y) {
+            float dx = x - 152, dy = y - 72;
+            return dx * dx + dy * dy < 44 * 44 && std::fmod(y + 4 * std::sin(x / 10), 14.0f) < 5;
+        },
+        hex(0xE89050));
     c.fill([&](float x, float y) { return ring(x, y, true); }, hex(0xD8B880));
 }
 
@@ -432,10 +440,12 @@ void circuit(canvas &c)
 void foundry(canvas &c)
 {
     c.sky(hex(0x100808), hex(0x301010));
-    c.fill([](float x, float y) {
-        float dx = (x - 152) / 2, dy = y - 150;
-        return dx * dx + dy * dy < 70 * 70;
-    }, hex(0xFF6010), 0.35f);
+    c.fill(
+        [](float x, float y) {
+            float dx = (x - 152) / 2, dy = y - 150;
+            return dx * dx + dy * dy < 70 * 70;
+        },
+        hex(0xFF6010), 0.35f);
     c.polygon({{110, 100}, {194, 100}, {180, 144}, {124, 144}}, hex(0x383030));
     c.rect(116, 92, 188, 100, hex(0xFFA020));
     random_sequence r{91};
@@ -460,12 +470,17 @@ void dice(canvas &c)
 {
     c.sky(hex(0x0A5028), hex(0x064020));
     auto die = [&](float x, float y, int face) {
-        c.fill([&](float px, float py) {
-            float dx = std::fmax(std::fabs(px - x) - 18, 0);
-            float dy = std::fmax(std::fabs(py - y) - 18, 0);
-            return dx * dx + dy * dy < 36;
-        }, hex(0xF4F0E8));
-        const int pips[7][6][2] = {{}, {{0, 0}}, {{-1, -1}, {1, 1}}, {{-1, -1}, {0, 0}, {1, 1}},
+        c.fill(
+            [&](float px, float py) {
+                float dx = std::fmax(std::fabs(px - x) - 18, 0);
+                float dy = std::fmax(std::fabs(py - y) - 18, 0);
+                return dx * dx + dy * dy < 36;
+            },
+            hex(0xF4F0E8));
+        const int pips[7][6][2] = {{},
+                                   {{0, 0}},
+                                   {{-1, -1}, {1, 1}},
+                                   {{-1, -1}, {0, 0}, {1, 1}},
                                    {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}},
                                    {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
                                    {{-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}}};
@@ -483,10 +498,12 @@ void frogs(canvas &c)
     random_sequence r{101};
     for (int i = 0; i < 12; i++) {
         float x = 20 + r.below(264), y = 16 + r.below(112);
-        c.fill([&](float px, float py) {
-            float dx = (px - x) / 1.3f, dy = py - y;
-            return dx * dx + dy * dy < 14 * 14 && !(dx > 0 && std::fabs(dy) < dx * 0.4f);
-        }, hex(0x50A840));
+        c.fill(
+            [&](float px, float py) {
+                float dx = (px - x) / 1.3f, dy = py - y;
+                return dx * dx + dy * dy < 14 * 14 && !(dx > 0 && std::fabs(dy) < dx * 0.4f);
+            },
+            hex(0x50A840));
         c.disc(x - 4, y, 6, hex(0x90D030));
         c.disc(x - 7, y - 5, 2, hex(0x101010));
         c.disc(x - 1, y - 5, 2, hex(0x101010));
@@ -509,7 +526,7 @@ constexpr picture PICTURES[] = {
     {"noise", noise},         {"dice", dice},       {"frogs", frogs},
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

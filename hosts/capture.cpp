@@ -61,7 +61,7 @@ std::FILE *file_open(const std::string &path, std::string *error)
     return f;
 }
 
-} // namespace
+}   // namespace
 
 capture::~capture() { close(); }
 
@@ -111,7 +111,8 @@ void capture::close()
 {
     if (audio) {
         // A WAV file counts its bytes in 32 bits; a run longer than that keeps the maximum.
-        uint32_t bytes = audio_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(audio_bytes);
+        uint32_t bytes =
+            audio_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(audio_bytes);
         std::fseek(audio, 0, SEEK_SET);
         wav_header_write(audio, bytes);
         std::fclose(audio);

@@ -32,7 +32,7 @@ ssize_t console_stream_write(void *, const char *bytes, size_t length)
     return static_cast<ssize_t>(length);
 }
 
-} // namespace
+}   // namespace
 
 bool console_attach()
 {

@@ -86,18 +86,13 @@ void event_deliver(host_session *run, const script_event &e)
         machine_queue_scan_bytes(bytes.data(), bytes.size());
         break;
     }
-    case SCRIPT_AXIS:
-        machine_set_joystick_axis(e.index, static_cast<int16_t>(e.value));
-        break;
-    case SCRIPT_BUTTON:
-        machine_set_joystick_button(e.index, e.value != 0);
-        break;
+    case SCRIPT_AXIS: machine_set_joystick_axis(e.index, static_cast<int16_t>(e.value)); break;
+    case SCRIPT_BUTTON: machine_set_joystick_button(e.index, e.value != 0); break;
     case SCRIPT_SHOT:
         if (!run->out.shot(e.file))
             std::fprintf(stderr, "brivane: could not write the shot %s\n", e.file.c_str());
         break;
-    case SCRIPT_POWEROFF:
-        power_off(run);
+    case SCRIPT_POWEROFF: power_off(run);
     }
 }
 
@@ -157,7 +152,7 @@ window_host *window_start(const host_settings &settings)
 #endif
 }
 
-} // namespace
+}   // namespace
 
 bool host_settings_from_environment(host_settings *settings, std::string *error)
 {
@@ -187,8 +182,9 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
         return 2;
     for (const script_event &e : run.events.events) {
         if (e.kind == SCRIPT_SHOT && settings.capture.empty()) {
-            std::fprintf(stderr, "brivane: %s: the script takes shots but BRIVANE_CAPTURE names "
-                                 "no directory for them\n",
+            std::fprintf(stderr,
+                         "brivane: %s: the script takes shots but BRIVANE_CAPTURE names "
+                         "no directory for them\n",
                          settings.input.c_str());
             return 2;
         }

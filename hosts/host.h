@@ -13,12 +13,12 @@ enum host_kind {
 
 struct host_settings {
     host_kind kind = HOST_HEADLESS;
-    std::string input;            // BRIVANE_INPUT: the script's path, empty for none
-    std::string capture;          // BRIVANE_CAPTURE: the directory, empty for none
+    std::string input;     // BRIVANE_INPUT: the script's path, empty for none
+    std::string capture;   // BRIVANE_CAPTURE: the directory, empty for none
     std::string dos_path = "C:\\BRIVANE.EXE";
     bool adlib = true;
     bool joystick = false;
-    bool joystick_given = false;  // BRIVANE_JOYSTICK was set; else the window host looks
+    bool joystick_given = false;   // BRIVANE_JOYSTICK was set; else the window host looks
 };
 
 // The headless host switches the machine off this many frames after the script's last event.
@@ -35,7 +35,7 @@ using host_program = int (*)(int argc, char **argv);
 
 // Runs program on a machine switched on with the settings, with the DOS command line made of
 // the DOS path and arguments; a window host that cannot open its window (or is not in this
-// build) says so on standard error and runs headless; returns the exit code the process should end with: the
-// program's, 1 when the machine was switched off under it, 2 when the script or the capture
-// directory cannot be used (the reason is then on standard error).
+// build) says so on standard error and runs headless; returns the exit code the process should end
+// with: the program's, 1 when the machine was switched off under it, 2 when the script or the
+// capture directory cannot be used (the reason is then on standard error).
 int host_run(const host_settings &settings, int argc, char **argv, host_program program);

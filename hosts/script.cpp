@@ -108,8 +108,9 @@ bool line_parse(const std::vector<std::string> &words, std::vector<script_event>
         wanted = 2;
     } else {
         *why = verb.empty() ? "an event is missing after the frame number"
-                            : "'" + verb + "' is no event (press, release, tap, axis, button, "
-                                           "shot, poweroff)";
+                            : "'" + verb +
+                                  "' is no event (press, release, tap, axis, button, "
+                                  "shot, poweroff)";
         return false;
     }
     if (words.size() > wanted) {
@@ -129,7 +130,7 @@ bool line_parse(const std::vector<std::string> &words, std::vector<script_event>
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool script_parse(const std::string &text, script *out, std::string *error)
 {
@@ -151,8 +152,9 @@ bool script_parse(const std::string &text, script *out, std::string *error)
             return false;
         }
     }
-    std::stable_sort(out->events.begin(), out->events.end(),
-                     [](const script_event &a, const script_event &b) { return a.frame < b.frame; });
+    std::stable_sort(
+        out->events.begin(), out->events.end(),
+        [](const script_event &a, const script_event &b) { return a.frame < b.frame; });
     if (!out->events.empty())
         out->last_frame = out->events.back().frame;
     return true;

@@ -19,10 +19,10 @@ enum script_event_kind {
 struct script_event {
     uint32_t frame = 0;
     script_event_kind kind = SCRIPT_POWEROFF;
-    uint8_t key = 0;          // key index (as the keyboard module numbers keys)
-    int index = 0;            // axis or button number, 0 to 3
-    int value = 0;            // axis position, -32768 to 32767; button 1 down, 0 up
-    std::string file;         // shot: a file name inside the capture directory
+    uint8_t key = 0;    // key index (as the keyboard module numbers keys)
+    int index = 0;      // axis or button number, 0 to 3
+    int value = 0;      // axis position, -32768 to 32767; button 1 down, 0 up
+    std::string file;   // shot: a file name inside the capture directory
 };
 
 // The events in the order they are due (a tap gives a key down and a key up a frame later;

@@ -18,17 +18,17 @@ struct window_host {
     SDL_Texture *texture = nullptr;
     int texture_width = 0;
     int texture_height = 0;
-    int picture_height = 0;          // of the shape shown: 4:3, or square pixels
+    int picture_height = 0;   // of the shape shown: 4:3, or square pixels
     // The picture last shown; an unchanged one is not drawn again unless the window needs it.
     std::vector<uint8_t> shown;
     bool redraw = true;
     SDL_AudioDeviceID audio = 0;
-    uint32_t audio_frame_bytes = 0;  // one frame of sound, 1/70 s
-    uint32_t audio_target_bytes = 0; // how far ahead of the device the queue is kept
+    uint32_t audio_frame_bytes = 0;    // one frame of sound, 1/70 s
+    uint32_t audio_target_bytes = 0;   // how far ahead of the device the queue is kept
     SDL_Joystick *stick = nullptr;
     SDL_JoystickID stick_id = -1;
     bool stick_at_start = false;
-    bool stick_connects = false;     // plugging a stick in or out connects it to the port
+    bool stick_connects = false;   // plugging a stick in or out connects it to the port
     bool held[KEYBOARD_TABLE_LENGTH] = {};
     // The program looks at its key table once a frame: a key that goes down and up within one
     // frame would never be seen down, so its break waits for the next frame.
@@ -46,7 +46,7 @@ constexpr int MAX_SCALE = 16;
 constexpr int PICTURE_WIDTH = 320;
 constexpr int PICTURE_HEIGHT = 240;   // the 4:3 shape the monitor gives 200 lines
 constexpr int PICTURE_HEIGHT_SQUARE = 200;
-constexpr int STICK_AXES = 2;         // stick A's X and Y
+constexpr int STICK_AXES = 2;   // stick A's X and Y
 constexpr int STICK_BUTTONS = 4;
 constexpr int AUDIO_CHANNELS = 2;
 constexpr uint16_t AUDIO_DEVICE_FRAMES = 1024;   // the device's buffer, about 21 ms
@@ -66,9 +66,10 @@ constexpr uint8_t PAUSE_BYTES[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
 uint8_t key_index(SDL_Scancode code)
 {
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
-        static constexpr uint8_t letters[26] = {
-            KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-            KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+        static constexpr uint8_t letters[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G,
+                                                KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N,
+                                                KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U,
+                                                KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
         return letters[code - SDL_SCANCODE_A];
     }
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
@@ -261,12 +262,9 @@ bool events_handle(window_host *w)
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            return false;
+        case SDL_QUIT: return false;
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            key_event(w, e.key);
-            break;
+        case SDL_KEYUP: key_event(w, e.key); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 keys_release_all(w);
@@ -291,8 +289,7 @@ bool events_handle(window_host *w)
             if (e.jbutton.which == w->stick_id && e.jbutton.button < STICK_BUTTONS)
                 machine_set_joystick_button(e.jbutton.button, e.jbutton.state == SDL_PRESSED);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return true;
@@ -369,7 +366,8 @@ void sound_queue(window_host *w, const std::vector<int16_t> *samples)
 void pace_wait(window_host *w)
 {
     const uint64_t frequency = SDL_GetPerformanceFrequency();
-    const uint64_t period = static_cast<uint64_t>(static_cast<double>(frequency) / FRAMES_PER_SECOND);
+    const uint64_t period =
+        static_cast<uint64_t>(static_cast<double>(frequency) / FRAMES_PER_SECOND);
     uint64_t now = SDL_GetPerformanceCounter();
     if (w->next_deadline == 0 || now > w->next_deadline + FRAMES_LATE_LIMIT * period) {
         w->next_deadline = now + period;
@@ -383,7 +381,7 @@ void pace_wait(window_host *w)
     w->next_deadline += period;
 }
 
-} // namespace
+}   // namespace
 
 // The window is shown at once; SDL's own error text is the reason on failure.
 window_host *window_open(bool stick_connects, std::string *error)
@@ -436,15 +434,9 @@ window_host *window_open(bool stick_connects, std::string *error)
     return w;
 }
 
-bool window_stick_present(const window_host *window)
-{
-    return window->stick_at_start;
-}
+bool window_stick_present(const window_host *window) { return window->stick_at_start; }
 
-bool window_sound_present(const window_host *window)
-{
-    return window->audio != 0;
-}
+bool window_sound_present(const window_host *window) { return window->audio != 0; }
 
 // Input first, so that what the user did before this retrace is queued at it.
 bool window_frame(window_host *window, const machine_frame &frame)

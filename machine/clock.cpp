@@ -5,7 +5,7 @@
 
 namespace {
 uint64_t now_us;
-} // namespace
+}   // namespace
 
 void clock_reset() { now_us = 0; }
 uint64_t clock_now() { return now_us; }

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int AXES = 4;
 constexpr int BUTTONS = 4;
-constexpr int BUTTON_SHIFT = 4;           // read-only: buttons in bits 4 to 7, 0 while down
+constexpr int BUTTON_SHIFT = 4;   // read-only: buttons in bits 4 to 7, 0 while down
 constexpr uint8_t BUTTONS_UP = 0xF0;
 constexpr uint16_t BIOS_SWITCHES = 0;
 constexpr uint16_t BIOS_POSITIONS = 1;
@@ -77,7 +77,7 @@ uint8_t button_bits()
     return bits;
 }
 
-} // namespace
+}   // namespace
 
 // Power-on: no stick, axes centred, buttons up, one-shots not started. Cannot fail.
 void gameport_reset() { state() = gameport_state{}; }

@@ -24,14 +24,14 @@ namespace {
 
 constexpr int KEYBOARD_IRQ = 1;
 
-constexpr uint8_t STATUS_OUTPUT_FULL = 0x01;      // read-only
-constexpr uint8_t STATUS_SYSTEM = 0x04;           // read-only
-constexpr uint8_t STATUS_COMMAND = 0x08;          // read-only
-constexpr uint8_t STATUS_NOT_INHIBITED = 0x10;    // read-only
+constexpr uint8_t STATUS_OUTPUT_FULL = 0x01;     // read-only
+constexpr uint8_t STATUS_SYSTEM = 0x04;          // read-only
+constexpr uint8_t STATUS_COMMAND = 0x08;         // read-only
+constexpr uint8_t STATUS_NOT_INHIBITED = 0x10;   // read-only
 
 struct kbc_state {
-    std::deque<uint8_t> queue;       // bytes behind the output buffer, oldest first
-    uint8_t output = 0;              // the output buffer, and the last byte after it is read
+    std::deque<uint8_t> queue;   // bytes behind the output buffer, oldest first
+    uint8_t output = 0;          // the output buffer, and the last byte after it is read
     bool output_full = false;
     bool last_write_command = false;
 };
@@ -49,7 +49,7 @@ void output_fill()
     pic_raise(KEYBOARD_IRQ);
 }
 
-} // namespace
+}   // namespace
 
 void kbc_reset() { kbc = kbc_state{}; }
 
@@ -69,10 +69,7 @@ uint8_t kbc_port_read(uint16_t port)
     return value;
 }
 
-void kbc_port_write(uint16_t port, uint8_t)
-{
-    kbc.last_write_command = port == KBC_PORT_STATUS;
-}
+void kbc_port_write(uint16_t port, uint8_t) { kbc.last_write_command = port == KBC_PORT_STATUS; }
 
 // Bytes follow any still queued; the first of them moves into the buffer at once if it is
 // empty. The interrupt itself is delivered by the machine when the CPU allows.

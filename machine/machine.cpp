@@ -43,17 +43,17 @@ struct machine_state {
     std::array<pc_interrupt_handler, 256> vectors{};
     bool interrupts_enabled = true;
     bool in_interrupt = false;
-    bool in_frame = false;          // the host's frame handler is running
+    bool in_frame = false;   // the host's frame handler is running
     uint32_t last_frame = 0;
     uint32_t vram_stores = 0;
     uint32_t port_accesses = 0;
-    bool spinning = false;          // the last access was a read of 0x3DA outside a retrace
+    bool spinning = false;   // the last access was a read of 0x3DA outside a retrace
     machine_frame_handler frame_handler;
     vga_picture picture;
     bool picture_current = false;   // picture holds this frame's scan-out
     std::vector<int16_t> samples;
     std::vector<opl2_write> opl_writes;
-    uint64_t own_cpu_ns = 0;        // the sound and scan-out since power-on
+    uint64_t own_cpu_ns = 0;   // the sound and scan-out since power-on
 };
 
 machine_state &state()
@@ -109,7 +109,7 @@ bool in_range(uint16_t port, uint16_t first, uint16_t last)
     return port >= first && port <= last;
 }
 
-} // namespace
+}   // namespace
 
 uint8_t pc_port_read(uint16_t port)
 {

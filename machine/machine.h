@@ -26,9 +26,9 @@ struct machine_call {
 };
 
 struct machine_config {
-    bool adlib = true;                        // an OPL2 card answers at 0x388
-    bool joystick = false;                    // a stick is connected to the game port
-    bool sound = true;                        // the card's sound is computed (else silence)
+    bool adlib = true;       // an OPL2 card answers at 0x388
+    bool joystick = false;   // a stick is connected to the game port
+    bool sound = true;       // the card's sound is computed (else silence)
     std::string program_path = "C:\\BRIVANE.EXE";
 };
 
@@ -38,7 +38,7 @@ struct machine_config {
 // (machine_frame_picture).
 struct machine_frame {
     uint32_t number;
-    const std::vector<int16_t> *samples;     // interleaved stereo at OPL2_SAMPLE_RATE
+    const std::vector<int16_t> *samples;   // interleaved stereo at OPL2_SAMPLE_RATE
     const std::vector<opl2_write> *opl_writes;
     uint32_t vram_stores;
     uint32_t port_accesses;

@@ -198,7 +198,7 @@ void register_write(uint8_t reg, uint8_t value)
         c.chip->write(reg, value);
 }
 
-} // namespace
+}   // namespace
 
 // Power-on, releasing the previous emulator: latch 0, timers stopped and unmasked with
 // presets 0, flags clear, nothing pending. The sample clock starts at the current time.

@@ -34,7 +34,7 @@ constexpr uint8_t ICW1_SINGLE = 0x02;        // no ICW3: no slave on this contro
 constexpr uint8_t ICW1_ICW4 = 0x01;          // an ICW4 follows
 constexpr uint8_t ICW2_VECTOR_BASE = 0xF8;   // bits 2-0 of the vector are the line number
 
-constexpr uint8_t OCW_KIND = 0x18;           // bits 4-3 tell OCW2 from OCW3 (and ICW1)
+constexpr uint8_t OCW_KIND = 0x18;   // bits 4-3 tell OCW2 from OCW3 (and ICW1)
 constexpr uint8_t OCW2_KIND = 0x00;
 constexpr uint8_t OCW3_KIND = 0x08;
 constexpr uint8_t OCW2_EOI = 0x20;
@@ -99,25 +99,19 @@ void command_write(uint8_t value)
 void data_write(uint8_t value)
 {
     switch (pic.next_data) {
-    case DATA_ROLE_MASK:
-        pic.imr = value;
-        break;
+    case DATA_ROLE_MASK: pic.imr = value; break;
     case DATA_ROLE_ICW2:
         pic.vector_base = static_cast<uint8_t>(value & ICW2_VECTOR_BASE);
-        pic.next_data = pic.icw3_expected ? DATA_ROLE_ICW3
+        pic.next_data = pic.icw3_expected   ? DATA_ROLE_ICW3
                         : pic.icw4_expected ? DATA_ROLE_ICW4
                                             : DATA_ROLE_MASK;
         break;
-    case DATA_ROLE_ICW3:
-        pic.next_data = pic.icw4_expected ? DATA_ROLE_ICW4 : DATA_ROLE_MASK;
-        break;
-    case DATA_ROLE_ICW4:
-        pic.next_data = DATA_ROLE_MASK;
-        break;
+    case DATA_ROLE_ICW3: pic.next_data = pic.icw4_expected ? DATA_ROLE_ICW4 : DATA_ROLE_MASK; break;
+    case DATA_ROLE_ICW4: pic.next_data = DATA_ROLE_MASK; break;
     }
 }
 
-} // namespace
+}   // namespace
 
 void pic_reset() { pic = pic_state{}; }
 

@@ -87,21 +87,21 @@ static_assert(std::endian::native == std::endian::little);
 namespace {
 
 constexpr uint16_t PORT_ATTRIBUTE = 0x3C0;
-constexpr uint16_t PORT_ATTRIBUTE_READ = 0x3C1;    // read-only
-constexpr uint16_t PORT_MISC_WRITE = 0x3C2;        // write; reads input status 0
+constexpr uint16_t PORT_ATTRIBUTE_READ = 0x3C1;   // read-only
+constexpr uint16_t PORT_MISC_WRITE = 0x3C2;       // write; reads input status 0
 constexpr uint16_t PORT_SEQUENCER_INDEX = 0x3C4;
 constexpr uint16_t PORT_SEQUENCER_DATA = 0x3C5;
 constexpr uint16_t PORT_DAC_PEL_MASK = 0x3C6;
-constexpr uint16_t PORT_DAC_READ_INDEX = 0x3C7;    // write; reads the DAC state
+constexpr uint16_t PORT_DAC_READ_INDEX = 0x3C7;   // write; reads the DAC state
 constexpr uint16_t PORT_DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t PORT_DAC_DATA = 0x3C9;
-constexpr uint16_t PORT_FEATURE_READ = 0x3CA;      // read-only
-constexpr uint16_t PORT_MISC_READ = 0x3CC;         // read-only
+constexpr uint16_t PORT_FEATURE_READ = 0x3CA;   // read-only
+constexpr uint16_t PORT_MISC_READ = 0x3CC;      // read-only
 constexpr uint16_t PORT_GRAPHICS_INDEX = 0x3CE;
 constexpr uint16_t PORT_GRAPHICS_DATA = 0x3CF;
 constexpr uint16_t PORT_CRTC_INDEX = 0x3D4;
 constexpr uint16_t PORT_CRTC_DATA = 0x3D5;
-constexpr uint16_t PORT_INPUT_STATUS_1 = 0x3DA;    // read; writes go to feature control
+constexpr uint16_t PORT_INPUT_STATUS_1 = 0x3DA;   // read; writes go to feature control
 
 constexpr uint8_t OPEN_BUS = 0xFF;
 
@@ -110,7 +110,7 @@ constexpr uint8_t SEQ_CLOCKING_MODE = 0x01;
 constexpr uint8_t SEQ_MAP_MASK = 0x02;
 constexpr uint8_t SEQ_CHARACTER_MAP = 0x03;
 constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
-constexpr uint8_t SEQ_RESET_RUNNING = 0x03;        // both reset bits 1: the sequencer runs
+constexpr uint8_t SEQ_RESET_RUNNING = 0x03;   // both reset bits 1: the sequencer runs
 constexpr uint8_t SEQ_CLOCKING_SCREEN_OFF = 0x20;
 constexpr uint8_t SEQ_MEMORY_CHAIN_4 = 0x08;
 constexpr uint8_t SEQ_MEMORY_ODD_EVEN_OFF = 0x04;
@@ -180,27 +180,27 @@ constexpr uint8_t DAC_COMPONENT = 0x3F;
 
 // Register widths; 0 marks an index with no register behind it.
 constexpr std::array<uint8_t, 8> SEQUENCER_WIDTH = {0x03, 0x3D, 0x0F, 0x3F, 0x0E, 0, 0, 0};
-constexpr std::array<uint8_t, 16> GRAPHICS_WIDTH = {0x0F, 0x0F, 0x0F, 0x1F, 0x03, 0x7B,
-                                                    0x0F, 0x0F, 0xFF};
+constexpr std::array<uint8_t, 16> GRAPHICS_WIDTH = {0x0F, 0x0F, 0x0F, 0x1F, 0x03,
+                                                    0x7B, 0x0F, 0x0F, 0xFF};
 constexpr std::array<uint8_t, 32> CRTC_WIDTH = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x3F, 0x7F, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xEF, 0xFF};
-constexpr std::array<uint8_t, 32> ATTRIBUTE_WIDTH = {
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xEF, 0xFF, 0x3F, 0x0F, 0x0F};
+constexpr std::array<uint8_t, 32> ATTRIBUTE_WIDTH = {0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+                                                     0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+                                                     0x3F, 0x3F, 0xEF, 0xFF, 0x3F, 0x0F, 0x0F};
 
 constexpr int PLANE_SIZE = 0x10000;
-constexpr int SCAN_LINES = 400;          // both BIOS modes display 400 scan lines at 70 Hz
+constexpr int SCAN_LINES = 400;   // both BIOS modes display 400 scan lines at 70 Hz
 constexpr int GRAPHICS_WIDTH_PIXELS = 320;
 constexpr int GRAPHICS_HEIGHT = 200;
 constexpr int GRAPHICS_CHARACTER_CLOCKS = 80;
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
-constexpr int GLYPH_WIDTH = 8;           // 8-dot cells: 640 pixels across
+constexpr int GLYPH_WIDTH = 8;   // 8-dot cells: 640 pixels across
 constexpr int TEXT_WIDTH_PIXELS = TEXT_COLUMNS * GLYPH_WIDTH;
 constexpr int TEXT_HEIGHT = SCAN_LINES;
-constexpr int FONT_BYTES_PER_GLYPH = 32; // the character generator's stride in plane 2
-constexpr uint8_t TEXT_ATTRIBUTE = 0x07; // light grey on black
+constexpr int FONT_BYTES_PER_GLYPH = 32;   // the character generator's stride in plane 2
+constexpr uint8_t TEXT_ATTRIBUTE = 0x07;   // light grey on black
 constexpr uint8_t BIOS_MODE_TEXT = 0x03;
 constexpr uint8_t BIOS_MODE_13H = 0x13;
 
@@ -250,10 +250,10 @@ using dac_palette = std::array<std::array<uint8_t, 3>, 256>;
 // a 16-step grey ramp, 24 hues at three saturations for each of three intensities, 8 black.
 constexpr dac_palette DEFAULT_PALETTE = [] {
     dac_palette p{};
-    constexpr uint8_t standard[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    constexpr uint8_t standard[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     constexpr uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     // Per intensity, per saturation: the five component levels a hue ramps through.
     constexpr uint8_t levels[3][3][5] = {
@@ -289,8 +289,8 @@ struct vga_state {
     std::array<uint8_t, 16> graphics;
     uint8_t crtc_index;
     std::array<uint8_t, 32> crtc;
-    uint8_t attribute_index;   // with the palette address source in bit 5
-    bool attribute_data_next;  // the flip-flop: the next 0x3C0 write is data
+    uint8_t attribute_index;    // with the palette address source in bit 5
+    bool attribute_data_next;   // the flip-flop: the next 0x3C0 write is data
     std::array<uint8_t, 32> attribute;
 
     dac_palette dac;
@@ -308,7 +308,7 @@ struct vga_state {
     bool chain_4;
     bool odd_even_stores;
     bool odd_even_loads;
-    bool plain_stores;         // write mode 0, no rotation, no set/reset, function replace
+    bool plain_stores;   // write mode 0, no rotation, no set/reset, function replace
     uint8_t write_mode;
     uint8_t rotate;
     uint8_t function;
@@ -378,13 +378,10 @@ uint32_t store_data(const vga_state &s, uint8_t value)
         data = (data & ~s.enable_set_reset) | (s.set_reset & s.enable_set_reset);
         return data_combine(s, data, s.bit_mask);
     }
-    case 1:
-        return s.latches;
-    case 2:
-        return data_combine(s, PLANES[value & 0x0F], s.bit_mask);
+    case 1: return s.latches;
+    case 2: return data_combine(s, PLANES[value & 0x0F], s.bit_mask);
     default:
-        return data_combine(s, s.set_reset,
-                            spread(rotate_right(value, s.rotate)) & s.bit_mask);
+        return data_combine(s, s.set_reset, spread(rotate_right(value, s.rotate)) & s.bit_mask);
     }
 }
 
@@ -543,9 +540,9 @@ void lookup_build(rgb_lookup *lookup)
 
 // How the CRTC turns its address counter into a plane offset.
 struct crtc_addressing {
-    int shift;            // 0 byte mode, 1 word mode, 2 dword mode
-    int wrap_bit;         // word mode: the counter bit that becomes address bit 0
-    int count_shift;      // the counter advances every 1, 2 or 4 character clocks
+    int shift;         // 0 byte mode, 1 word mode, 2 dword mode
+    int wrap_bit;      // word mode: the counter bit that becomes address bit 0
+    int count_shift;   // the counter advances every 1, 2 or 4 character clocks
 };
 
 crtc_addressing addressing_current()
@@ -590,8 +587,7 @@ struct scan_line {
 // shown as usual, and from the next line on the address counter and the row scan counter
 // start again at 0: the split screen. A line compare beyond the last displayed line never
 // matches.
-template <typename Line>
-void scan_lines_walk(Line &&line)
+template <typename Line> void scan_lines_walk(Line &&line)
 {
     const auto &c = vga.crtc;
     uint16_t start = static_cast<uint16_t>((c[CRTC_START_HIGH] << 8 | c[CRTC_START_LOW]) +
@@ -720,7 +716,8 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
             if (line.row_scan < FONT_BYTES_PER_GLYPH)
                 bits = static_cast<uint8_t>(
                     vga.memory[static_cast<uint16_t>(font + character * FONT_BYTES_PER_GLYPH +
-                                                     line.row_scan)] >> 16);
+                                                     line.row_scan)] >>
+                    16);
             if (cursor_on && counter == cursor && line.row_scan >= cursor_first &&
                 line.row_scan <= cursor_last)
                 bits = 0xFF;
@@ -732,7 +729,7 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
     });
 }
 
-} // namespace
+}   // namespace
 
 // Power-on: every register, the DAC and memory as the BIOS leaves them after setting mode 3,
 // latches clear. Cannot fail.
@@ -749,44 +746,33 @@ uint8_t vga_port_read(uint16_t port)
 {
     vga_state &s = vga;
     switch (port) {
-    case PORT_ATTRIBUTE:
-        return s.attribute_index;
+    case PORT_ATTRIBUTE: return s.attribute_index;
     case PORT_ATTRIBUTE_READ:
         return register_read(s.attribute.data(), ATTRIBUTE_WIDTH.data(), ATTRIBUTE_WIDTH.size(),
                              s.attribute_index & ATTR_INDEX_REGISTER);
     case PORT_MISC_WRITE:
         return 0x00;   // input status 0: no switch sense, no pending vertical interrupt
-    case PORT_SEQUENCER_INDEX:
-        return s.sequencer_index;
+    case PORT_SEQUENCER_INDEX: return s.sequencer_index;
     case PORT_SEQUENCER_DATA:
         return register_read(s.sequencer.data(), SEQUENCER_WIDTH.data(), SEQUENCER_WIDTH.size(),
                              s.sequencer_index);
-    case PORT_DAC_PEL_MASK:
-        return s.pel_mask;
-    case PORT_DAC_READ_INDEX:
-        return s.dac_state;
-    case PORT_DAC_WRITE_INDEX:
-        return s.dac_write_index;
-    case PORT_DAC_DATA:
-        return dac_read();
-    case PORT_FEATURE_READ:
-        return s.feature;
-    case PORT_MISC_READ:
-        return s.misc;
-    case PORT_GRAPHICS_INDEX:
-        return s.graphics_index;
+    case PORT_DAC_PEL_MASK: return s.pel_mask;
+    case PORT_DAC_READ_INDEX: return s.dac_state;
+    case PORT_DAC_WRITE_INDEX: return s.dac_write_index;
+    case PORT_DAC_DATA: return dac_read();
+    case PORT_FEATURE_READ: return s.feature;
+    case PORT_MISC_READ: return s.misc;
+    case PORT_GRAPHICS_INDEX: return s.graphics_index;
     case PORT_GRAPHICS_DATA:
         return register_read(s.graphics.data(), GRAPHICS_WIDTH.data(), GRAPHICS_WIDTH.size(),
                              s.graphics_index);
-    case PORT_CRTC_INDEX:
-        return s.crtc_index;
+    case PORT_CRTC_INDEX: return s.crtc_index;
     case PORT_CRTC_DATA:
         return register_read(s.crtc.data(), CRTC_WIDTH.data(), CRTC_WIDTH.size(), s.crtc_index);
     case PORT_INPUT_STATUS_1:
         s.attribute_data_next = false;
         return clock_retrace_frame() != 0 ? (STATUS_RETRACE | STATUS_DISPLAY_OFF) : 0x00;
-    default:
-        return OPEN_BUS;
+    default: return OPEN_BUS;
     }
 }
 
@@ -796,22 +782,14 @@ void vga_port_write(uint16_t port, uint8_t value)
 {
     vga_state &s = vga;
     switch (port) {
-    case PORT_ATTRIBUTE:
-        attribute_write(value);
-        break;
-    case PORT_MISC_WRITE:
-        s.misc = value;
-        break;
-    case PORT_SEQUENCER_INDEX:
-        s.sequencer_index = value & 0x07;
-        break;
+    case PORT_ATTRIBUTE: attribute_write(value); break;
+    case PORT_MISC_WRITE: s.misc = value; break;
+    case PORT_SEQUENCER_INDEX: s.sequencer_index = value & 0x07; break;
     case PORT_SEQUENCER_DATA:
         s.sequencer[s.sequencer_index] = value & SEQUENCER_WIDTH[s.sequencer_index];
         access_derive();
         break;
-    case PORT_DAC_PEL_MASK:
-        s.pel_mask = value;
-        break;
+    case PORT_DAC_PEL_MASK: s.pel_mask = value; break;
     case PORT_DAC_READ_INDEX:
         s.dac_read_index = value;
         s.dac_read_component = 0;
@@ -822,27 +800,16 @@ void vga_port_write(uint16_t port, uint8_t value)
         s.dac_write_component = 0;
         s.dac_state = DAC_STATE_WRITING;
         break;
-    case PORT_DAC_DATA:
-        dac_write(value);
-        break;
-    case PORT_GRAPHICS_INDEX:
-        s.graphics_index = value & 0x0F;
-        break;
+    case PORT_DAC_DATA: dac_write(value); break;
+    case PORT_GRAPHICS_INDEX: s.graphics_index = value & 0x0F; break;
     case PORT_GRAPHICS_DATA:
         s.graphics[s.graphics_index] = value & GRAPHICS_WIDTH[s.graphics_index];
         access_derive();
         break;
-    case PORT_CRTC_INDEX:
-        s.crtc_index = value & 0x1F;
-        break;
-    case PORT_CRTC_DATA:
-        crtc_write(value);
-        break;
-    case PORT_INPUT_STATUS_1:
-        s.feature = value;
-        break;
-    default:
-        break;
+    case PORT_CRTC_INDEX: s.crtc_index = value & 0x1F; break;
+    case PORT_CRTC_DATA: crtc_write(value); break;
+    case PORT_INPUT_STATUS_1: s.feature = value; break;
+    default: break;
     }
 }
 
@@ -863,9 +830,8 @@ void vga_memory_store(uint16_t offset, uint8_t value)
         planes &= (offset & 1) ? 0xFF00FF00u : 0x00FF00FFu;
         address = offset & 0xFFFE;
     }
-    uint32_t data = s.plain_stores
-                        ? (spread(value) & s.bit_mask) | (s.latches & ~s.bit_mask)
-                        : store_data(s, value);
+    uint32_t data = s.plain_stores ? (spread(value) & s.bit_mask) | (s.latches & ~s.bit_mask)
+                                   : store_data(s, value);
     uint32_t &word = s.memory[address];
     word = (word & ~planes) | (data & planes);
 }
@@ -952,18 +918,13 @@ void vga_text_write(const char *text, size_t length)
     for (size_t i = 0; i < length; i++) {
         uint8_t c = static_cast<uint8_t>(text[i]);
         switch (c) {
-        case '\r':
-            vga.cursor_column = 0;
-            break;
-        case '\n':
-            vga.cursor_row++;
-            break;
+        case '\r': vga.cursor_column = 0; break;
+        case '\n': vga.cursor_row++; break;
         case '\b':
             if (vga.cursor_column > 0)
                 vga.cursor_column--;
             break;
-        case '\a':
-            break;
+        case '\a': break;
         default:
             text_cell_put(text_cell_address(vga.cursor_row, vga.cursor_column), c, TEXT_ATTRIBUTE);
             if (++vga.cursor_column == TEXT_COLUMNS) {

@@ -84,7 +84,7 @@ void frame_of_an_idle_program(benchmark::State &state)
     }
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(scan_out_of_a_menu_frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scan_out_of_the_text_screen)->Unit(benchmark::kMicrosecond);

@@ -49,9 +49,9 @@ constexpr uint8_t SCAN_BREAK = 0x80;
 constexpr uint8_t GC_MISC = 0x06;
 constexpr uint8_t GC_MISC_GRAPHICS = 0x01;
 
-constexpr uint8_t LETTER_KEYS[26] = {
-    KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-    KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+constexpr uint8_t LETTER_KEYS[26] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                     KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                     KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
 
 // The letters are typed 19 apart in the alphabet: each jump lands 19 slots on, about two
 // columns, and the 26 jumps take every letter once.
@@ -118,15 +118,12 @@ void key_send(uint8_t key, bool down)
         machine_queue_scan_bytes(bytes + 1, 1);
 }
 
-bool menu_mode_shown()
-{
-    return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0;
-}
+bool menu_mode_shown() { return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0; }
 
 // What one run gave.
 struct run_result {
     int exit_code = 0;
-    double startup_ms = 0;           // host time from the entry to the first drawn menu frame
+    double startup_ms = 0;   // host time from the entry to the first drawn menu frame
     uint32_t startup_frame = 0;
     double startup_virtual_ms = 0;
     uint32_t startup_frame_vram_stores = 0;
@@ -267,7 +264,7 @@ void figure(const char *name, uint64_t value)
     std::printf("%s: %llu\n", name, static_cast<unsigned long long>(value));
 }
 
-} // namespace
+}   // namespace
 
 // Usage: bench_menu [RUNS]. Timing figures are the median over the runs; the counts come from
 // the first run and are the same in every run.
@@ -309,7 +306,8 @@ int main(int argc, char **argv)
                          i + 1, r.exit_code, r.startup_frame == 0 ? " without the menu" : "",
                          same ? "" : " and stored to video memory unlike the first run");
             std::ifstream in("program.txt", std::ios::binary);
-            std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+            std::fprintf(stderr, "%s\n",
+                         std::string(std::istreambuf_iterator<char>(in), {}).c_str());
             std::filesystem::current_path(previous);
             std::filesystem::remove_all(dir);
             return 1;

@@ -20,10 +20,10 @@ constexpr int BASE64_LINE = 64;   // well below the reader's 89 characters a lin
 
 // One word for each first letter, so that every letter jump has nine games to find.
 const char *const NAME_WORDS[26] = {
-    "Asteroid", "Brimstone", "Cavern", "Dungeon", "Eclipse", "Fortress", "Galaxy", "Harbour",
-    "Iceberg", "Jungle", "Kingdom", "Labyrinth", "Meteor", "Nebula", "Outpost", "Pyramid",
-    "Quasar", "Rampart", "Starship", "Tempest", "Undersea", "Volcano", "Wasteland", "Xenon",
-    "Yonder", "Zeppelin"};
+    "Asteroid", "Brimstone", "Cavern", "Dungeon", "Eclipse",   "Fortress", "Galaxy",
+    "Harbour",  "Iceberg",   "Jungle", "Kingdom", "Labyrinth", "Meteor",   "Nebula",
+    "Outpost",  "Pyramid",   "Quasar", "Rampart", "Starship",  "Tempest",  "Undersea",
+    "Volcano",  "Wasteland", "Xenon",  "Yonder",  "Zeppelin"};
 
 // Packs bits most significant first into base64 text, as the tile picture decoder reads them.
 struct bit_writer {
@@ -100,7 +100,8 @@ inline std::string picture_encode(const picture &p, tile_graphic_encoding encodi
         if (encoding == TILE_GRAPHIC_ENCODING_COLUMN_RUNS)
             order.push_back(i);
         else
-            order.push_back((i % TILE_GRAPHIC_WIDTH) * TILE_GRAPHIC_HEIGHT + i / TILE_GRAPHIC_WIDTH);
+            order.push_back((i % TILE_GRAPHIC_WIDTH) * TILE_GRAPHIC_HEIGHT +
+                            i / TILE_GRAPHIC_WIDTH);
     }
     uint8_t current = p[order[0]];
     w.put(current, 8);
@@ -117,7 +118,7 @@ inline std::string picture_encode(const picture &p, tile_graphic_encoding encodi
     return w.finish();
 }
 
-} // namespace collection_gen
+}   // namespace collection_gen
 
 // The full collection's DATABASE.TXT: game i stands at column i / 9, row i % 9; its name
 // starts with the letter i % 26.

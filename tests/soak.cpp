@@ -66,16 +66,87 @@ constexpr uint8_t CURSOR_KEYS[] = {KEY_NUM_LEFT, KEY_NUM_UP, KEY_NUM_RIGHT, KEY_
 constexpr uint8_t OPEN_KEYS[] = {KEY_LSHIFT, KEY_RSHIFT, KEY_LCTRL, KEY_RCTRL};
 constexpr uint8_t ACTIVATE_KEYS[] = {KEY_RETURN, KEY_NUM_ENTER, KEY_SPACE};
 // Letters and digits, which jump to games, and keys that type nothing the menu takes.
-constexpr uint8_t TYPING_KEYS[] = {
-    KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
-    KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
-    KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_NUM_0, KEY_NUM_1,
-    KEY_NUM_2, KEY_NUM_3, KEY_NUM_4, KEY_NUM_5, KEY_NUM_6, KEY_NUM_7, KEY_NUM_8, KEY_NUM_9,
-    KEY_MINUS, KEY_EQUALS, KEY_BACKSPACE, KEY_TAB, KEY_LSQUAREBRACKET, KEY_RSQUAREBRACKET,
-    KEY_SEMICOLON, KEY_APOSTROPHE, KEY_BACKTICK, KEY_HASH, KEY_COMMA, KEY_PERIOD, KEY_FSLASH,
-    KEY_BSLASH, KEY_NUM_ASTERISK, KEY_NUM_MINUS, KEY_NUM_PLUS, KEY_NUM_PERIOD, KEY_NUM_SLASH,
-    KEY_F1, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
-    KEY_NUM_HOME, KEY_NUM_END, KEY_NUM_PGUP, KEY_NUM_PGDN, KEY_NUM_INSERT, KEY_NUM_DELETE};
+constexpr uint8_t TYPING_KEYS[] = {KEY_A,
+                                   KEY_B,
+                                   KEY_C,
+                                   KEY_D,
+                                   KEY_E,
+                                   KEY_F,
+                                   KEY_G,
+                                   KEY_H,
+                                   KEY_I,
+                                   KEY_J,
+                                   KEY_K,
+                                   KEY_L,
+                                   KEY_M,
+                                   KEY_N,
+                                   KEY_O,
+                                   KEY_P,
+                                   KEY_Q,
+                                   KEY_R,
+                                   KEY_S,
+                                   KEY_T,
+                                   KEY_U,
+                                   KEY_V,
+                                   KEY_W,
+                                   KEY_X,
+                                   KEY_Y,
+                                   KEY_Z,
+                                   KEY_0,
+                                   KEY_1,
+                                   KEY_2,
+                                   KEY_3,
+                                   KEY_4,
+                                   KEY_5,
+                                   KEY_6,
+                                   KEY_7,
+                                   KEY_8,
+                                   KEY_9,
+                                   KEY_NUM_0,
+                                   KEY_NUM_1,
+                                   KEY_NUM_2,
+                                   KEY_NUM_3,
+                                   KEY_NUM_4,
+                                   KEY_NUM_5,
+                                   KEY_NUM_6,
+                                   KEY_NUM_7,
+                                   KEY_NUM_8,
+                                   KEY_NUM_9,
+                                   KEY_MINUS,
+                                   KEY_EQUALS,
+                                   KEY_BACKSPACE,
+                                   KEY_TAB,
+                                   KEY_LSQUAREBRACKET,
+                                   KEY_RSQUAREBRACKET,
+                                   KEY_SEMICOLON,
+                                   KEY_APOSTROPHE,
+                                   KEY_BACKTICK,
+                                   KEY_HASH,
+                                   KEY_COMMA,
+                                   KEY_PERIOD,
+                                   KEY_FSLASH,
+                                   KEY_BSLASH,
+                                   KEY_NUM_ASTERISK,
+                                   KEY_NUM_MINUS,
+                                   KEY_NUM_PLUS,
+                                   KEY_NUM_PERIOD,
+                                   KEY_NUM_SLASH,
+                                   KEY_F1,
+                                   KEY_F4,
+                                   KEY_F5,
+                                   KEY_F6,
+                                   KEY_F7,
+                                   KEY_F8,
+                                   KEY_F9,
+                                   KEY_F10,
+                                   KEY_F11,
+                                   KEY_F12,
+                                   KEY_NUM_HOME,
+                                   KEY_NUM_END,
+                                   KEY_NUM_PGUP,
+                                   KEY_NUM_PGDN,
+                                   KEY_NUM_INSERT,
+                                   KEY_NUM_DELETE};
 
 // The stick's place for each calibration step: centre, top-left, bottom-right, centre, and
 // centre again while the last press accepts.
@@ -109,8 +180,8 @@ struct soak_result {
     uint64_t calibrations_finished = 0;
     uint64_t calibrations_cancelled = 0;
     std::vector<uint32_t> sample_frames;
-    std::vector<long> blocks;       // the program's, after its own start
-    std::vector<uint64_t> resident; // bytes
+    std::vector<long> blocks;         // the program's, after its own start
+    std::vector<uint64_t> resident;   // bytes
     long blocks_after_return = 0;
     double seconds = 0;
     // At the end, as the soak's model has them and as the program saved them in BRIVANE.INI.
@@ -136,7 +207,7 @@ struct soak_run {
     soak_result *result;
     unsigned long blocks_base;
     std::vector<pending_release> releases;
-    uint32_t next_at = 0;          // frame of the next input event
+    uint32_t next_at = 0;                // frame of the next input event
     uint32_t calibration_press_at = 0;   // 0, or the frame the set stick's step is pressed
     bool last_esc_sent = false;
 };
@@ -153,10 +224,7 @@ uint64_t resident_bytes()
     return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-bool menu_mode_shown()
-{
-    return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0;
-}
+bool menu_mode_shown() { return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0; }
 
 void scan_send(uint8_t key, bool down)
 {
@@ -221,12 +289,9 @@ void axis_move(soak_run *run, int axis, int16_t value, bool on_grid)
 int16_t axis_pick(std::mt19937 &random)
 {
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
-    case 0:
-        return STICK_LOW;
-    case 1:
-        return STICK_HIGH;
-    case 2:
-        return 0;
+    case 0: return STICK_LOW;
+    case 1: return STICK_HIGH;
+    case 2: return 0;
     default:
         return static_cast<int16_t>(
             std::uniform_int_distribution<int>(-STICK_WANDER, STICK_WANDER)(random));
@@ -450,15 +515,9 @@ void frame_handle(soak_run *run, const machine_frame &f)
     uint32_t wait = 0;
     if (now < run->frames) {
         switch (run->model.mode) {
-        case MODE_GRID:
-            wait = grid_event(run, now);
-            break;
-        case MODE_PANE:
-            wait = pane_event(run, now);
-            break;
-        case MODE_CALIBRATION:
-            wait = calibration_event(run, now);
-            break;
+        case MODE_GRID: wait = grid_event(run, now); break;
+        case MODE_PANE: wait = pane_event(run, now); break;
+        case MODE_CALIBRATION: wait = calibration_event(run, now); break;
         }
     } else {
         // The end: the pane or the calibration screen closed, then Esc from the grid.
@@ -468,9 +527,7 @@ void frame_handle(soak_run *run, const machine_frame &f)
             run->model.mode = MODE_GRID;
             wait = PANE_SLIDE_WAIT;
             break;
-        case MODE_CALIBRATION:
-            calibration_cancel(run, now);
-            break;
+        case MODE_CALIBRATION: calibration_cancel(run, now); break;
         case MODE_GRID:
             sample(run, now);
             key_tap(run, now, KEY_ESC);
@@ -479,8 +536,9 @@ void frame_handle(soak_run *run, const machine_frame &f)
             return;
         }
     }
-    run->next_at = now + std::max(wait, std::uniform_int_distribution<uint32_t>(
-                                            GAP_LEAST, GAP_MOST)(run->random));
+    run->next_at =
+        now +
+        std::max(wait, std::uniform_int_distribution<uint32_t>(GAP_LEAST, GAP_MOST)(run->random));
 }
 
 // The settings file's value of key, or fallback when it has none.
@@ -504,11 +562,10 @@ void saved_state_read(const menu_model &m, soak_result *r)
     const std::string ini(std::istreambuf_iterator<char>(in), {});
     r->saved_x = static_cast<int>(setting_read(ini, "scrolling_screen.cursor_slot_x", -1));
     r->saved_y = static_cast<int>(setting_read(ini, "scrolling_screen.cursor_slot_y", -1));
-    r->saved_directions =
-        setting_read(ini, "gamepad_calibration_x_l", 0) !=
-            setting_read(ini, "gamepad_calibration_x_r", 0) &&
-        setting_read(ini, "gamepad_calibration_y_t", 0) !=
-            setting_read(ini, "gamepad_calibration_y_b", 0);
+    r->saved_directions = setting_read(ini, "gamepad_calibration_x_l", 0) !=
+                              setting_read(ini, "gamepad_calibration_x_r", 0) &&
+                          setting_read(ini, "gamepad_calibration_y_t", 0) !=
+                              setting_read(ini, "gamepad_calibration_y_b", 0);
 }
 
 std::string slot_name(int x, int y)
@@ -622,7 +679,7 @@ void program_output_print(const std::filesystem::path &dir)
     std::fprintf(stderr, "soak: the program printed:\n%s\n", text.c_str());
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

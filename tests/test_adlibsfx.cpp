@@ -57,7 +57,7 @@ void expect_writes(const std::vector<opl2_write> &got, const std::vector<opl2_wr
     }
 }
 
-} // namespace
+}   // namespace
 
 class adlibsfx_test : public fresh_state {
 protected:
@@ -158,13 +158,39 @@ TEST_F(adlibsfx_test, a_patch_takes_only_its_fields_bits_at_the_channels_slots)
     };
     const patch_case cases[] = {
         // channel 5 is the card's channel 4, slots from 9
-        {5, -1, {{0xB4, 0x00}, {0x2C, 0xFF}, {0x2F, 0xFF}, {0x4C, 0xFF}, {0x4F, 0xFF},
-                 {0x6C, 0xFF}, {0x6F, 0xFF}, {0x8C, 0xFF}, {0x8F, 0xFF}, {0xC4, 0x0F},
-                 {0xEC, 0x03}, {0xEF, 0x03}, {0xA4, 0xFF}, {0xB4, 0x3F}}},
+        {5,
+         -1,
+         {{0xB4, 0x00},
+          {0x2C, 0xFF},
+          {0x2F, 0xFF},
+          {0x4C, 0xFF},
+          {0x4F, 0xFF},
+          {0x6C, 0xFF},
+          {0x6F, 0xFF},
+          {0x8C, 0xFF},
+          {0x8F, 0xFF},
+          {0xC4, 0x0F},
+          {0xEC, 0x03},
+          {0xEF, 0x03},
+          {0xA4, 0xFF},
+          {0xB4, 0x3F}}},
         // channel 9 is the card's channel 8, slots from 18; each field cuts its bits from 0x7AA2
-        {9, 0x7AA2, {{0xB8, 0x00}, {0x35, 0x02}, {0x38, 0x02}, {0x55, 0xA2}, {0x58, 0xFF},
-                     {0x75, 0x22}, {0x78, 0x22}, {0x95, 0x22}, {0x98, 0x22}, {0xC8, 0x04},
-                     {0xF5, 0x02}, {0xF8, 0x02}, {0xA8, 0xA2}, {0xB8, 0x2A}}},
+        {9,
+         0x7AA2,
+         {{0xB8, 0x00},
+          {0x35, 0x02},
+          {0x38, 0x02},
+          {0x55, 0xA2},
+          {0x58, 0xFF},
+          {0x75, 0x22},
+          {0x78, 0x22},
+          {0x95, 0x22},
+          {0x98, 0x22},
+          {0xC8, 0x04},
+          {0xF5, 0x02},
+          {0xF8, 0x02},
+          {0xA8, 0xA2},
+          {0xB8, 0x2A}}},
     };
     acquire();
     for (const patch_case &c : cases) {
@@ -201,8 +227,8 @@ TEST_F(adlibsfx_test, a_channel_outside_1_to_9_fails_its_assertion)
             {
                 std::fflush(stdout);
                 dup2(2, 1);
-                adlib_play_patch_simple(&card, c.channel, 0, 0, 0, 0, 1, 0, 4, 13, 13, 0, 7, 500,
-                                        5, 0, 0, 0);
+                adlib_play_patch_simple(&card, c.channel, 0, 0, 0, 0, 1, 0, 4, 13, 13, 0, 7, 500, 5,
+                                        0, 0, 0);
             },
             ::testing::ExitedWithCode(255), c.report);
     }
@@ -231,7 +257,7 @@ double fundamental_hz(const std::vector<double> &wave, double rate)
     return (crossings - 1) * rate / (last - first);
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(adlibsfx_test, effect_4_sounds_near_759_hz_and_dies_away)
 {

@@ -26,7 +26,7 @@ void capture_child_output(const std::string &path)
     });
 }
 
-} // namespace
+}   // namespace
 
 using assertion_test = fresh_state;
 

@@ -89,7 +89,7 @@ bit_writer single_colour_text(uint8_t colour)
 
 constexpr uint8_t UNWRITTEN = 0xEE;
 
-} // namespace
+}   // namespace
 
 TEST(b64_bit_reader, starts_at_the_first_character_with_no_bits_taken)
 {
@@ -261,7 +261,8 @@ TEST_F(tile_graphic_test, run_modes_put_pixel_x_y_at_x_times_36_plus_y)
         ASSERT_EQ(decode(text), 1) << c.what;
         for (int x = 0; x < TILE_GRAPHIC_WIDTH; x++) {
             for (int y = 0; y < TILE_GRAPHIC_HEIGHT; y++)
-                ASSERT_EQ(picture[x * 36 + y], c.colour(x, y)) << c.what << " x " << x << " y " << y;
+                ASSERT_EQ(picture[x * 36 + y], c.colour(x, y))
+                    << c.what << " x " << x << " y " << y;
         }
     }
 }
@@ -271,8 +272,8 @@ TEST_F(tile_graphic_test, run_modes_put_pixel_x_y_at_x_times_36_plus_y)
 TEST_F(tile_graphic_test, the_current_colour_carries_over_into_the_next_column_or_row)
 {
     for (int mode : {TILE_GRAPHIC_ENCODING_COLUMN_RUNS, TILE_GRAPHIC_ENCODING_ROW_RUNS}) {
-        const int line = mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS ? TILE_GRAPHIC_HEIGHT
-                                                                    : TILE_GRAPHIC_WIDTH;
+        const int line =
+            mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS ? TILE_GRAPHIC_HEIGHT : TILE_GRAPHIC_WIDTH;
         bit_writer w;
         w.put(static_cast<unsigned>(mode), 6);
         w.put(0x11, 8);

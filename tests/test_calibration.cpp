@@ -73,7 +73,7 @@ brivane_interface_triggers back()
     return t;
 }
 
-} // namespace
+}   // namespace
 
 class calibration_test : public fresh_state {
 protected:
@@ -117,15 +117,15 @@ protected:
     {
         EXPECT_EQ(menu->calibration_bar.step, step);
         EXPECT_STREQ(menu->status_bar.text, PROMPTS[step]);
-        EXPECT_TRUE(same_palette(menu->status_bar.palette,
-                                 menu->font_palette_status_bar_information_text));
+        EXPECT_TRUE(
+            same_palette(menu->status_bar.palette, menu->font_palette_status_bar_information_text));
         EXPECT_EQ(menu->status_bar.text_changed, 1);
     }
     void expect_game_name(const char *name)
     {
         EXPECT_STREQ(menu->status_bar.text, name);
-        EXPECT_TRUE(same_palette(menu->status_bar.palette,
-                                 menu->font_palette_status_bar_game_name_text));
+        EXPECT_TRUE(
+            same_palette(menu->status_bar.palette, menu->font_palette_status_bar_game_name_text));
     }
 };
 
@@ -151,10 +151,10 @@ TEST_F(calibration_test, five_steps_store_centre_from_the_fourth_and_ignore_othe
     settings_set(menu, {1, 2, 3, 4, 5, 6});
     brivane_calibration_bar_state_init(menu);
     struct step_case {
-        int16_t x, y;                     // the readings of the frame
+        int16_t x, y;   // the readings of the frame
         brivane_interface_triggers t;
         int16_t step_after;
-        std::vector<int32_t> settings;    // x_l, x_c, x_r, y_t, y_c, y_b after the frame
+        std::vector<int32_t> settings;   // x_l, x_c, x_r, y_t, y_c, y_b after the frame
     };
     brivane_interface_triggers others{};
     others.left = others.up = others.down = others.right = 1;
@@ -243,9 +243,9 @@ TEST_F(calibration_test, readout_pads_each_reading_to_four_digits_with_a_comma_b
         const char *text;
     };
     const readout_case cases[] = {
-        {37, 1200, "0037,1200"},   {0, 0, "0000,0000"},        {766, 5, "0766,0005"},
-        {12345, 9999, "12345,9999"}, {-1, 7, "-001,0007"},
-        {-32768, -32768, "-32768,-32768"},   // the longest: 13 characters
+        {37, 1200, "0037,1200"}, {0, 0, "0000,0000"},
+        {766, 5, "0766,0005"},   {12345, 9999, "12345,9999"},
+        {-1, 7, "-001,0007"},    {-32768, -32768, "-32768,-32768"},   // the longest: 13 characters
     };
     brivane_calibration_bar_state_init(menu);
     for (const readout_case &c : cases) {

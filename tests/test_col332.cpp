@@ -34,19 +34,18 @@ struct multiply_case {
 TEST(colour332_multiply, scales_each_field_rounding_to_nearest)
 {
     const multiply_case cases[] = {
-        {0xFF, 256, 0xFF}, {0xFF, 128, 0x92}, {0xFF, 8, 0x00},   {0x92, 128, 0x49},
+        {0xFF, 256, 0xFF}, {0xFF, 128, 0x92}, {0xFF, 8, 0x00}, {0x92, 128, 0x49},
         {0xFF, 248, 0xFF}, {0x24, 128, 0x24},   // a field of 1 at one half rounds up to 1
-        {0xFF, 36, 0x24},                      // 7 x 36 = 252 rounds to 1, blue 3 to 0
+        {0xFF, 36, 0x24},                       // 7 x 36 = 252 rounds to 1, blue 3 to 0
     };
     for (const multiply_case &c : cases)
-        EXPECT_EQ(colour332_multiply(c.c, c.factor), c.expected)
-            << int(c.c) << " x " << c.factor;
+        EXPECT_EQ(colour332_multiply(c.c, c.factor), c.expected) << int(c.c) << " x " << c.factor;
 }
 
 TEST(colour332_multiplied_palette_set_generate, fills_31_tables_of_brightness_k_over_32)
 {
-    std::vector<uint8_t> set(COLOUR332_MULTIPLIED_PALETTE_COUNT *
-                             COLOUR332_MULTIPLIED_PALETTE_LENGTH, 0xAB);
+    std::vector<uint8_t> set(
+        COLOUR332_MULTIPLIED_PALETTE_COUNT * COLOUR332_MULTIPLIED_PALETTE_LENGTH, 0xAB);
     colour332_multiplied_palette_set_generate(set.data());
     auto table = [&](int k) { return &set[(k - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH]; };
     for (int c = 0; c < 256; c++) {
@@ -74,7 +73,8 @@ struct font_palette_case {
     uint8_t entries[7];   // entries 0 to 6; entry 0 must stay as it was
 };
 
-TEST(chr_font_palette_derive_from_332, shades_entries_1_to_6_towards_the_background_and_7_is_the_text)
+TEST(chr_font_palette_derive_from_332,
+     shades_entries_1_to_6_towards_the_background_and_7_is_the_text)
 {
     constexpr uint8_t UNTOUCHED = 0x5A;
     const font_palette_case cases[] = {
@@ -103,6 +103,6 @@ TEST(chr_font_palette_derive_from_332, shades_entries_1_to_6_towards_the_backgro
 
 TEST(chr_font_palette_derive_from_332, null_output_fails_the_assertion)
 {
-    EXPECT_EXIT(chr_font_palette_derive_from_332(nullptr, 0xFF, 0),
-                ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(chr_font_palette_derive_from_332(nullptr, 0xFF, 0), ::testing::ExitedWithCode(255),
+                "");
 }

@@ -52,7 +52,7 @@ void report_on_stderr()
     dup2(2, 1);
 }
 
-} // namespace
+}   // namespace
 
 class config_test : public fresh_state {
 protected:

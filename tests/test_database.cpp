@@ -77,17 +77,13 @@ brivane_action *action_at(const brivane_item *game, int index)
     return static_cast<brivane_action *>(n->data);
 }
 
-} // namespace
+}   // namespace
 
 TEST(database_strip, removes_cr_lf_tab_and_space_from_both_ends_only)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"  \t name \t\r\n", "name"},
-        {"a b", "a b"},
-        {" \r\n\t ", ""},
-        {"", ""},
-        {"\tCD \\GAMES\r\n", "CD \\GAMES"},
-        {"x\n", "x"},
+        {"  \t name \t\r\n", "name"},       {"a b", "a b"}, {" \r\n\t ", ""}, {"", ""},
+        {"\tCD \\GAMES\r\n", "CD \\GAMES"}, {"x\n", "x"},
     };
     for (const auto &[in, out] : cases) {
         char line[32];
@@ -104,7 +100,8 @@ TEST(database_analysis, classifies_each_kind_of_line)
         line_kind kind;
         int column;
         int row;
-        const char *rest;   // the line afterwards: slot and action lines are stripped after the marker
+        const char
+            *rest;   // the line afterwards: slot and action lines are stripped after the marker
     };
     const analysis_case cases[] = {
         {"Example Game", LINE_KIND_TEXT, 0, 0, "Example Game"},
@@ -214,9 +211,9 @@ TEST_F(database_test, picture_section_is_decoded_when_a_marker_ends_it)
 {
     std::string picture = zero_picture(DATABASE_PICTURE_TEXT_LIMIT);
     // The text may be split over lines of any length; it is joined without separators.
-    read_result r = read("Pictured\n---GRAPHIC---\n" + picture.substr(0, 89) + "\n" +
-                         picture.substr(89, 1000) + "\n" + picture.substr(1089) +
-                         "\n---ACTION--- Play\nPLAY\n---ENDGAME---\n");
+    read_result r =
+        read("Pictured\n---GRAPHIC---\n" + picture.substr(0, 89) + "\n" + picture.substr(89, 1000) +
+             "\n" + picture.substr(1089) + "\n---ACTION--- Play\nPLAY\n---ENDGAME---\n");
     EXPECT_EQ(r.printed, "");
     ASSERT_EQ(r.games.size(), 1u);
     EXPECT_EQ(r.games[0]->tile_graphic_missing, 0);
@@ -490,14 +487,11 @@ TEST_F(grid_test, search_finds_the_next_game_by_first_letter_in_walking_order)
         const char *found;   // null for none
     };
     const search_case cases[] = {
-        {'k', 0, 0, "kiwi"},     // the cursor cell is looked at last
-        {'K', 0, 2, "Kings"},    // wraps from B3 past the end to A1
-        {'a', 0, 1, "apple"},    // the only match is under the cursor
-        {'z', 0, 0, "Zebra"},
-        {'9', 1, 0, "9 Lives"},
-        {'q', 0, 0, nullptr},
-        {' ', 0, 0, nullptr},
-        {'!', 1, 1, nullptr},
+        {'k', 0, 0, "kiwi"},    // the cursor cell is looked at last
+        {'K', 0, 2, "Kings"},   // wraps from B3 past the end to A1
+        {'a', 0, 1, "apple"},   // the only match is under the cursor
+        {'z', 0, 0, "Zebra"}, {'9', 1, 0, "9 Lives"}, {'q', 0, 0, nullptr},
+        {' ', 0, 0, nullptr}, {'!', 1, 1, nullptr},
     };
     for (const search_case &c : cases) {
         brivane_item *found = brivane_database_alphabetic_search(db, c.character, c.x, c.y);

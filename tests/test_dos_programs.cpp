@@ -25,7 +25,7 @@ struct dos_program {
     const char *game;        // its name in the sample's DATABASE.TXT
     const char *directory;   // under GAMES
     const char *file;
-    const char *once;        // the switch as typed: any case will do
+    const char *once;   // the switch as typed: any case will do
 };
 
 const dos_program PROGRAMS[] = {
@@ -50,12 +50,11 @@ std::string game_block(const std::string &database, const std::string &game)
     return database.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-} // namespace
+}   // namespace
 
 TEST(dos_programs, each_is_a_com_file_that_its_games_play_action_starts)
 {
-    const std::string database =
-        file_read(BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT");
+    const std::string database = file_read(BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT");
     ASSERT_FALSE(database.empty());
     for (const dos_program &p : PROGRAMS) {
         std::error_code error;
@@ -86,15 +85,18 @@ TEST(dos_programs, each_draws_a_frame_in_dosbox_and_returns_errorlevel_0_with_on
         fs::copy_file(built(p), games / p.file);
 
         const std::string command =
-            std::string("HOME='") + dir.path() + "/home' SDL_VIDEODRIVER=dummy "
-            "SDL_AUDIODRIVER=dummy timeout " + DOSBOX_TIME_LIMIT + " dosbox -c 'mount c \"" +
-            drive + "\"' -c c: -c 'CD \\GAMES\\" + p.directory + "' -c '" + p.file + " " +
-            p.once + "' -c 'CD \\' -c 'IF NOT ERRORLEVEL 1 ECHO ok>DONE.TXT' -c exit";
+            std::string("HOME='") + dir.path() +
+            "/home' SDL_VIDEODRIVER=dummy "
+            "SDL_AUDIODRIVER=dummy timeout " +
+            DOSBOX_TIME_LIMIT + " dosbox -c 'mount c \"" + drive + "\"' -c c: -c 'CD \\GAMES\\" +
+            p.directory + "' -c '" + p.file + " " + p.once +
+            "' -c 'CD \\' -c 'IF NOT ERRORLEVEL 1 ECHO ok>DONE.TXT' -c exit";
         command_result r = command_run(dir, command);
         EXPECT_NE(r.status, TIMED_OUT) << p.file << " waited instead of ending after one frame";
         // DOSBox's IF makes the redirection's file even when the condition fails: only the
         // text shows that the ECHO ran.
         EXPECT_EQ(file_read(drive + "/DONE.TXT"), "ok\r\n")
-            << p.file << " did not end with errorlevel 0; DOSBox said:\n" << r.out << r.err;
+            << p.file << " did not end with errorlevel 0; DOSBox said:\n"
+            << r.out << r.err;
     }
 }

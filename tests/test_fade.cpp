@@ -22,9 +22,9 @@ constexpr int FADE_FRAMES = 10;
 constexpr uint8_t FULL_FADING_OUT[FADE_FRAMES] = {55, 48, 41, 34, 28, 20, 14, 7, 0, 0};
 constexpr uint8_t FULL_FADING_IN[FADE_FRAMES] = {7, 14, 20, 28, 34, 41, 48, 55, 63, 63};
 
-constexpr uint8_t TEXT_WHITE = 15;   // 63, 63, 63 in the text screen's palette
-constexpr uint8_t MENU_WHITE = 255;  // 3-3-2 white
-constexpr uint8_t MENU_RED = 0xE0;   // 3-3-2 full red: 63, 0, 0
+constexpr uint8_t TEXT_WHITE = 15;    // 63, 63, 63 in the text screen's palette
+constexpr uint8_t MENU_WHITE = 255;   // 3-3-2 white
+constexpr uint8_t MENU_RED = 0xE0;    // 3-3-2 full red: 63, 0, 0
 
 std::vector<uint8_t> dac()
 {
@@ -77,7 +77,7 @@ uint16_t start_address()
     return static_cast<uint16_t>(vga_register(VGA_CRTC, 0x0C) << 8 | vga_register(VGA_CRTC, 0x0D));
 }
 
-} // namespace
+}   // namespace
 
 // A menu as start-up leaves it before the main loop: the text screen's palette saved, one
 // game without a picture on a one-slot grid, a font to draw its generated picture with.
@@ -304,8 +304,8 @@ struct reveal_case {
 TEST_F(fade_test, reveal_wave_runs_right_faster_than_down)
 {
     const reveal_case cases[] = {
-        {1, 0, 0, 6},   {1, 1, 0, 0},  {1, 0, 1, 0},   {2, 1, 0, 0},   {3, 1, 0, 5},
-        {4, 0, 1, 0},   {5, 0, 1, 3},  {6, 0, 0, 32},  {5, 0, 0, 30},  {95, 25, 8, 29},
+        {1, 0, 0, 6},    {1, 1, 0, 0},    {1, 0, 1, 0},   {2, 1, 0, 0},   {3, 1, 0, 5},
+        {4, 0, 1, 0},    {5, 0, 1, 3},    {6, 0, 0, 32},  {5, 0, 0, 30},  {95, 25, 8, 29},
         {96, 25, 8, 32}, {96, 24, 8, 32}, {90, 25, 8, 0}, {91, 25, 8, 5}, {90, 25, 0, 32},
     };
     for (const reveal_case &c : cases) {

@@ -59,8 +59,9 @@ struct collection {
     command_result run(const std::string &script)
     {
         dir.write("script.txt", script);
-        return command_run(dir, "env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH BRIVANE_HOST=headless "
-                                "BRIVANE_INPUT=script.txt '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
+        return command_run(dir,
+                           "env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH BRIVANE_HOST=headless "
+                           "BRIVANE_INPUT=script.txt '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
     }
 
     std::string at(const std::string &name) const { return dir.path() + "/" + name; }
@@ -82,7 +83,7 @@ struct collection {
 
 using obstruction = std::function<void(const collection &)>;
 
-} // namespace
+}   // namespace
 
 TEST(faults, a_vanerun_that_cannot_be_created_or_written_is_reported_and_the_old_one_kept)
 {
@@ -101,8 +102,8 @@ TEST(faults, a_vanerun_that_cannot_be_created_or_written_is_reported_and_the_old
          "directory", "none"},
         {"VANERUN.NEW on a full device", [](const collection &c) { c.full_device("VANERUN.NEW"); },
          "file", "none"},
-        {"VANERUN.NEW a directory", [](const collection &c) { c.directory("VANERUN.NEW"); },
-         "file", "directory"},
+        {"VANERUN.NEW a directory", [](const collection &c) { c.directory("VANERUN.NEW"); }, "file",
+         "directory"},
     };
     for (const batch_case &k : cases) {
         collection c;
@@ -145,8 +146,8 @@ TEST(faults, settings_that_cannot_be_saved_end_the_run_normally_and_keep_the_old
     };
     const settings_case cases[] = {
         {"nothing in the way", [](const collection &) {}, true, "none"},
-        {"BRIVANE.NEW a directory", [](const collection &c) { c.directory("BRIVANE.NEW"); },
-         false, "directory"},
+        {"BRIVANE.NEW a directory", [](const collection &c) { c.directory("BRIVANE.NEW"); }, false,
+         "directory"},
         {"BRIVANE.NEW on a full device", [](const collection &c) { c.full_device("BRIVANE.NEW"); },
          false, "none"},
     };
@@ -193,7 +194,7 @@ TEST(faults, odd_databases_give_a_message_or_a_menu_and_lose_no_file)
         const char *script;
         int status;
         std::string out;
-        std::string vanerun;           // OLD_VANERUN: left as it was
+        std::string vanerun;   // OLD_VANERUN: left as it was
     };
     const database_case cases[] = {
         {"a directory", nullptr, "60 tap RETURN\n", 1,
@@ -207,8 +208,8 @@ TEST(faults, odd_databases_give_a_message_or_a_menu_and_lose_no_file)
         {"CR-only, four pieces", &cr_long, "60 tap RETURN\n", 1,
          "Unexpected text near: " + cr_long_third + ".\r\n" + BANNER + GATHERING, OLD_VANERUN},
         {"a 10 MB line", &ten_megabytes, "60 tap RETURN\n", 1,
-         "Unexpected text near: " + ten_megabytes.substr(0, LINE_PIECE) + ".\r\n" +
-             BANNER + GATHERING,
+         "Unexpected text near: " + ten_megabytes.substr(0, LINE_PIECE) + ".\r\n" + BANNER +
+             GATHERING,
          OLD_VANERUN},
         {"an action of 100,000 lines", &many_lines, "60 tap RETURN\n", 0, "",
          many_lines_run + EPILOGUE},

@@ -57,7 +57,7 @@ struct font_recipe {
 // The glyphs the drawing tests use, in a line of 8 rows.
 const glyph_spec GLYPH_A{3, 1, 4, {1, 2, 3, 4, 5, 0, 6, 7, 7, 0, 0, 1}};
 const glyph_spec GLYPH_B{2, 0, 8, {2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}};
-const glyph_spec GLYPH_DOT{1, 6, 2, {4, 4}};     // '.': the bottom two rows of the line
+const glyph_spec GLYPH_DOT{1, 6, 2, {4, 4}};                // '.': the bottom two rows of the line
 const glyph_spec GLYPH_TALL{1, 4, 6, {1, 2, 3, 4, 5, 6}};   // '|': runs 2 rows below its line
 
 font_recipe drawing_font()
@@ -164,7 +164,7 @@ protected:
     const chr_font_palette palette = test_palette();
 };
 
-} // namespace
+}   // namespace
 
 // --- loading -----------------------------------------------------------------------------
 
@@ -295,7 +295,7 @@ TEST_F(filechr_test, word_wrap_breaks_at_spaces_and_measures_the_box)
         // Two words narrower than the box apart, but not together.
         {"xx xxxx", 1, 10, "xx\nxxxx", 7, 8 + 8 + 2, 0},
         {"xx xxxx", 0, 10, "xx xxxx", 7, 18, 0},
-        {"xx xxxx", 1, 15, "xx xxxx", 15, 8, 0},     // exactly the box: no break
+        {"xx xxxx", 1, 15, "xx xxxx", 15, 8, 0},   // exactly the box: no break
         {"xx xxxx", 1, 14, "xx\nxxxx", 7, 18, 0},
         // A single word wider than the box.
         {"xxxxxxxx", 1, 5, "xxxxxxxx", 15, 8, 1},
@@ -394,8 +394,8 @@ TEST_F(filechr_test, newline_drawing_steps_lines_and_stops_at_the_first_line_bel
     ASSERT_NE(f, nullptr);
     const region2d clip{0, 10, 320, 30};   // rows 10 .. 39
     const pixels changed = changes_of([&] {
-        brivane_modex_draw_chr_font_string_newlines(f, &palette, "A\n\x01 A\nB\nA\nA", 0, 50, 5,
-                                                    1, 10, &clip);
+        brivane_modex_draw_chr_font_string_newlines(f, &palette, "A\n\x01 A\nB\nA\nA", 0, 50, 5, 1,
+                                                    10, &clip);
     });
     pixels expected;
     glyph_expect(&expected, GLYPH_A, 50, 5, clip);    // rows 6 .. 9 lie above the clip
@@ -449,7 +449,7 @@ TEST_F(filechr_test, glyphs_are_cut_at_the_left_edge_the_clip_bottom_and_their_o
         {{0, 0, 100, 23}, 10, 20},     // the clip's bottom cuts every glyph
         {{0, 0, 100, 100}, 10, 20},    // | runs below its line: cut at row 28
         {{-20, -10, 100, 100}, -8, -6},
-        {{0, 0, 100, 100}, -3, 1},     // the page's left edge lies right of the pen
+        {{0, 0, 100, 100}, -3, 1},   // the page's left edge lies right of the pen
         {{0, 0, 100, 100}, -2, 1},
     };
     for (const clip_case &c : cases) {
@@ -479,8 +479,8 @@ TEST_F(filechr_test, a_line_wholly_outside_the_clip_draws_nothing)
             << x << ", " << y;
     }
     EXPECT_TRUE(changes_of([&] {
-                    brivane_modex_draw_chr_font_string_newlines(f, &palette, "AB\nA", 0, 70, 25,
-                                                                1, 8, &clip);
+                    brivane_modex_draw_chr_font_string_newlines(f, &palette, "AB\nA", 0, 70, 25, 1,
+                                                                8, &clip);
                 }).empty());
 }
 

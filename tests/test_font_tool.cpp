@@ -31,7 +31,7 @@ std::string font_arguments(int pixels, const std::string &out)
 struct chr_check {
     std::string faults;   // empty when the file keeps every rule
     int line_height = 0;
-    int ink_top = 0;      // the highest and the lowest inked row of any glyph in the line
+    int ink_top = 0;   // the highest and the lowest inked row of any glyph in the line
     int ink_bottom = 0;
 };
 
@@ -102,7 +102,7 @@ std::set<std::string> files_in(const scratch_directory &dir)
     return names;
 }
 
-} // namespace
+}   // namespace
 
 TEST(font_tool, the_built_font_keeps_the_rules_of_the_chr_file)
 {
@@ -119,8 +119,8 @@ TEST(font_tool, the_built_font_sits_in_the_middle_of_the_status_bar_message_line
     int rows_above = 3 + c.ink_top - 1, rows_below = 14 - (3 + c.ink_bottom);
     EXPECT_GE(rows_above, 1);
     EXPECT_GE(rows_below, 1);
-    EXPECT_LE(std::abs(rows_above - rows_below), 1) << rows_above << " above, " << rows_below
-                                                    << " below";
+    EXPECT_LE(std::abs(rows_above - rows_below), 1)
+        << rows_above << " above, " << rows_below << " below";
 }
 
 TEST(font_tool, makes_a_font_at_any_size_in_its_range_and_warns_when_lines_outgrow_the_bar)

@@ -34,7 +34,7 @@ std::vector<std::string> corpus_files(const char *name)
     return files;
 }
 
-} // namespace
+}   // namespace
 
 class fuzz_replay : public fresh_state {};
 

@@ -44,11 +44,11 @@ constexpr edge_flags RELEASED{0, 0, 0, 1};
 
 std::ostream &operator<<(std::ostream &os, const edge_flags &f)
 {
-    return os << "idle " << int(f.idle) << " pressed " << int(f.pressed) << " held "
-              << int(f.held) << " released " << int(f.released);
+    return os << "idle " << int(f.idle) << " pressed " << int(f.pressed) << " held " << int(f.held)
+              << " released " << int(f.released);
 }
 
-} // namespace
+}   // namespace
 
 class gamepad_test : public fresh_state {
 protected:
@@ -106,9 +106,9 @@ TEST_F(gamepad_test, position_follows_the_calibration_on_both_halves)
         uint8_t low, high;
     };
     const row rows[] = {
-        {300, 0, 0, 0},     {400, 128, 0, 0},  {450, 192, 0, 0},   {460, 204, 0, 1},
-        {100, -256, 1, 0},  {150, -192, 0, 0}, {140, -205, 1, 0},  {500, 256, 0, 1},
-        {0, -256, 1, 0},    {766, 256, 0, 1},  {299, -2, 0, 0},    {301, 1, 0, 0},
+        {300, 0, 0, 0},       {400, 128, 0, 0},   {450, 192, 0, 0},  {460, 204, 0, 1},
+        {100, -256, 1, 0},    {150, -192, 0, 0},  {140, -205, 1, 0}, {500, 256, 0, 1},
+        {0, -256, 1, 0},      {766, 256, 0, 1},   {299, -2, 0, 0},   {301, 1, 0, 0},
         {-32768, -256, 1, 0}, {32767, 256, 0, 1},
     };
     for (const row &r : rows) {
@@ -133,7 +133,7 @@ TEST_F(gamepad_test, position_needs_low_and_high_30_apart_and_reversed_ends_snap
     };
     const row rows[] = {
         {0, 0, 0, 700, 0},          {100, 300, 129, 700, 0},   {129, 300, 100, 0, 0},
-        {100, 115, 130, 100, -256}, {100, 115, 130, 125, 170},  {130, 115, 100, 700, 256},
+        {100, 115, 130, 100, -256}, {100, 115, 130, 125, 170}, {130, 115, 100, 700, 256},
         {500, 300, 100, 500, -256}, {500, 300, 100, 0, -256},  {500, 300, 100, 501, 256},
         {500, 300, 100, 766, 256},  {-32768, 0, 32767, 0, 0},  {-32768, 0, 32767, 16384, 128},
     };
@@ -157,9 +157,12 @@ TEST_F(gamepad_test, a_stick_held_at_an_end_is_pressed_once_then_held_then_relea
         edge_flags high_x, low_x, button_0;
     };
     const frame frames[] = {
-        {0, false, IDLE, IDLE, IDLE},           {32767, true, PRESSED, IDLE, PRESSED},
-        {32767, true, HELD, IDLE, HELD},        {32767, false, HELD, IDLE, RELEASED},
-        {0, false, RELEASED, IDLE, IDLE},       {-32768, false, IDLE, PRESSED, IDLE},
+        {0, false, IDLE, IDLE, IDLE},
+        {32767, true, PRESSED, IDLE, PRESSED},
+        {32767, true, HELD, IDLE, HELD},
+        {32767, false, HELD, IDLE, RELEASED},
+        {0, false, RELEASED, IDLE, IDLE},
+        {-32768, false, IDLE, PRESSED, IDLE},
         {32767, false, PRESSED, RELEASED, IDLE},
     };
     int n = 0;

@@ -42,7 +42,7 @@ fall_times time_one_shots(int limit)
     return t;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(gameport_test, each_axis_bit_falls_after_the_time_its_position_sets)
 {

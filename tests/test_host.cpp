@@ -58,7 +58,8 @@ TEST(host_script, malformed_lines_are_named_with_their_number_and_reason)
         {"3 press", "line 1: press needs a key name"},
         {"3 press ENTER", "line 1: no key is called 'ENTER'"},
         {"3 press KEY_ESC", "line 1: no key is called 'KEY_ESC'"},
-        {"3 jump", "line 1: 'jump' is no event (press, release, tap, axis, button, shot, poweroff)"},
+        {"3 jump",
+         "line 1: 'jump' is no event (press, release, tap, axis, button, shot, poweroff)"},
         {"3", "line 1: an event is missing after the frame number"},
         {"3 axis 4 0", "line 1: axis needs a number from 0 to 3 and a position"},
         {"3 axis 0 40000", "line 1: axis position '40000' is not from -32768 to 32767"},
@@ -95,7 +96,7 @@ command_result launcher(const scratch_directory &dir, const std::string &environ
                                 environment + " '" BRIVANE_LAUNCHER_PATH "' " + arguments);
 }
 
-} // namespace
+}   // namespace
 
 TEST(host_headless, malformed_script_stops_before_the_program_starts)
 {
@@ -110,7 +111,8 @@ TEST(host_headless, malformed_script_stops_before_the_program_starts)
 TEST(host_headless, bad_settings_are_named)
 {
     scratch_directory dir;
-    EXPECT_EQ(launcher(dir, "BRIVANE_ADLIB=yes").err, "brivane: BRIVANE_ADLIB must be 0 or 1, not 'yes'\n");
+    EXPECT_EQ(launcher(dir, "BRIVANE_ADLIB=yes").err,
+              "brivane: BRIVANE_ADLIB must be 0 or 1, not 'yes'\n");
     EXPECT_EQ(launcher(dir, "BRIVANE_HOST=tty").err,
               "brivane: BRIVANE_HOST must be window or headless, not 'tty'\n");
     dir.write("shots.txt", "5 shot a.png\n");

@@ -80,7 +80,7 @@ bool all_settings_zero(const brivane_menu *menu)
            menu->gamepad_calibration_y_c == 0 && menu->gamepad_calibration_y_b == 0;
 }
 
-} // namespace
+}   // namespace
 
 class input_test : public fresh_state {
 protected:
@@ -187,17 +187,17 @@ TEST_F(input_test, scan_bytes_trigger_in_the_frame_the_key_goes_down_and_again_a
     };
     const frame_case frames[] = {
         {{}, "none"},
-        {{0xE0, 0x4D}, "right"},           // cursor right
-        {{}, "none"},                      // still held
-        {{0xE0, 0x4D}, "none"},            // typematic repeat of the held key
-        {{0xE0, 0xCD}, "none"},            // let go
+        {{0xE0, 0x4D}, "right"},   // cursor right
+        {{}, "none"},              // still held
+        {{0xE0, 0x4D}, "none"},    // typematic repeat of the held key
+        {{0xE0, 0xCD}, "none"},    // let go
         {{0xE0, 0x4D}, "right"},
-        {{0xE0, 0xCD, 0xE0, 0x48}, "up"},  // cursor up, through the extended prefix
-        {{0xE0, 0xC8, 0x48}, "letter 8"},  // the keypad's 8 without the prefix
+        {{0xE0, 0xCD, 0xE0, 0x48}, "up"},   // cursor up, through the extended prefix
+        {{0xE0, 0xC8, 0x48}, "letter 8"},   // the keypad's 8 without the prefix
         {{0xC8, 0x1C}, "activate"},
-        {{0x9C, 0xE0, 0x1C}, "activate"},  // keypad Enter while Return comes up
+        {{0x9C, 0xE0, 0x1C}, "activate"},   // keypad Enter while Return comes up
         {{0xE0, 0x9C, 0x01, 0x1E}, "back"},
-        {{0x81}, "none"},                  // A still held
+        {{0x81}, "none"},   // A still held
         {{0x9E, 0x3C}, "quiet_pad"},
     };
     for (size_t f = 0; f < std::size(frames); f++) {
@@ -260,12 +260,9 @@ TEST_F(input_test, calibration_counts_as_usable_when_both_axes_ends_differ_as_32
         bool usable;
     };
     const usable_case cases[] = {
-        {28, 668, 28, 668, true},
-        {668, 28, 668, 28, true},      // reversed ends still differ
-        {100, 101, 200, 201, true},    // differing at all is enough here
-        {28, 28, 28, 668, false},
-        {28, 668, 668, 668, false},
-        {0, 0, 0, 0, false},
+        {28, 668, 28, 668, true},       {668, 28, 668, 28, true},   // reversed ends still differ
+        {100, 101, 200, 201, true},   // differing at all is enough here
+        {28, 28, 28, 668, false},       {28, 668, 668, 668, false}, {0, 0, 0, 0, false},
         {0x10000, 0, 0x10000, 0, true},   // the same low 16 bits, different values
         {-1, 0xFFFF, 5, 6, true},
     };
@@ -357,8 +354,8 @@ TEST_F(input_test, stick_at_an_end_triggers_once_and_after_quieting_only_its_but
     brivane_interface_gamepad_quieten(menu, t);
     EXPECT_TRUE(all_settings_zero(menu));
     EXPECT_STREQ(menu->status_bar.text, QUIETENED);
-    EXPECT_TRUE(same_palette(menu->status_bar.palette,
-                             menu->font_palette_status_bar_information_text));
+    EXPECT_TRUE(
+        same_palette(menu->status_bar.palette, menu->font_palette_status_bar_information_text));
     EXPECT_EQ(menu->status_bar.text_changed, 1);
     EXPECT_EQ(menu->calibration_bar.active, 0);
     // The gamepad state keeps its calibration; the settings alone switch the directions off.
@@ -407,10 +404,8 @@ TEST_F(input_test, quieten_acts_only_on_quiet_pad_with_the_stick_on_and_calibrat
         bool acts;
     };
     const quiet_case cases[] = {
-        {"all three", true, 1, true, true},
-        {"through the BIOS", true, 2, true, true},
-        {"no key", false, 1, true, false},
-        {"stick off", true, 0, true, false},
+        {"all three", true, 1, true, true},        {"through the BIOS", true, 2, true, true},
+        {"no key", false, 1, true, false},         {"stick off", true, 0, true, false},
         {"not calibrated", true, 1, false, false},
     };
     for (const quiet_case &c : cases) {

@@ -14,7 +14,7 @@ namespace {
 void handler_a() {}
 void handler_b() {}
 
-} // namespace
+}   // namespace
 
 class interrup_test : public fresh_state {
 protected:

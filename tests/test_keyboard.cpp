@@ -30,7 +30,7 @@ std::set<int> set_entries(const uint8_t *table)
     return s;
 }
 
-} // namespace
+}   // namespace
 
 class keyboard_test : public fresh_state {
 protected:
@@ -123,12 +123,9 @@ TEST_F(keyboard_test, held_key_is_pressed_once_held_then_released_once)
         uint8_t pressed, held, released, idle;
     };
     const frame_case frames[] = {
-        {{}, 0, 0, 0, 1},
-        {{0x1E}, 1, 0, 0, 0},
-        {{}, 0, 1, 0, 0},
-        {{0x1E}, 0, 1, 0, 0},   // typematic repeat of a held key
-        {{0x9E}, 0, 0, 1, 0},
-        {{}, 0, 0, 0, 1},
+        {{}, 0, 0, 0, 1},           {{0x1E}, 1, 0, 0, 0},
+        {{}, 0, 1, 0, 0},           {{0x1E}, 0, 1, 0, 0},   // typematic repeat of a held key
+        {{0x9E}, 0, 0, 1, 0},       {{}, 0, 0, 0, 1},
         {{0x1E, 0x9E}, 0, 0, 0, 1},   // down and up between two updates is not seen
     };
     keyboard_install(&state);
@@ -259,8 +256,7 @@ TEST(keyboard_characters, uk_layout_gives_unshifted_and_shifted_characters)
     };
     for (const character_case &c : cases) {
         EXPECT_EQ(keyboard_key_character(c.index), c.unshifted) << keyboard_key_name(c.index);
-        EXPECT_EQ(keyboard_key_character_shifted(c.index), c.shifted)
-            << keyboard_key_name(c.index);
+        EXPECT_EQ(keyboard_key_character_shifted(c.index), c.shifted) << keyboard_key_name(c.index);
     }
     int unshifted = 0, shifted = 0;
     for (int i = 0; i < KEYBOARD_TABLE_LENGTH; i++) {

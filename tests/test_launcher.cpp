@@ -79,7 +79,7 @@ std::vector<uint16_t> video_modes_set()
     return modes;
 }
 
-} // namespace
+}   // namespace
 
 struct epilogue_case {
     const char *path;
@@ -110,10 +110,10 @@ TEST(launcher_epilogue, returns_to_the_programs_drive_and_directory)
 
 TEST(launcher_epilogue, needs_a_drive_letter_colon_and_backslash)
 {
-    for (const char *path : {"BRIVANE.EXE", "GAMES\\BRIVANE.EXE", "\\GAMES\\BRIVANE.EXE",
-                             "C:BRIVANE.EXE", "1:\\BRIVANE.EXE", "@:\\BRIVANE.EXE",
-                             "CC:\\BRIVANE.EXE", "C\\BRIVANE.EXE", "/usr/bin/brivane", "",
-                             " \r\n\t"})
+    for (const char *path :
+         {"BRIVANE.EXE", "GAMES\\BRIVANE.EXE", "\\GAMES\\BRIVANE.EXE", "C:BRIVANE.EXE",
+          "1:\\BRIVANE.EXE", "@:\\BRIVANE.EXE", "CC:\\BRIVANE.EXE", "C\\BRIVANE.EXE",
+          "/usr/bin/brivane", "", " \r\n\t"})
         EXPECT_EQ(epilogue_of(path), nullptr) << path;
 }
 
@@ -121,10 +121,12 @@ TEST(launcher_epilogue, needs_a_drive_letter_colon_and_backslash)
 // line end or a pipe, redirection or command separator ran commands of its own.
 TEST(launcher_epilogue, refuses_a_directory_that_would_add_commands)
 {
-    for (const char *path :
-         {"C:\\A\r\nDEL *.*\r\n\\BRIVANE.EXE", "C:\\A\nECHO\\BRIVANE.EXE", "C:\\A&DEL\\X.EXE",
-          "C:\\A|DEL\\X.EXE", "C:\\A>NUL\\X.EXE", "C:\\A<IN\\X.EXE", "C:\\A^DEL\\X.EXE",
-          "C:\\A\tB\\X.EXE", "C:\\A\x1A" "B\\X.EXE", "C:\\A\x7F\\X.EXE"})
+    for (const char *path : {"C:\\A\r\nDEL *.*\r\n\\BRIVANE.EXE", "C:\\A\nECHO\\BRIVANE.EXE",
+                             "C:\\A&DEL\\X.EXE", "C:\\A|DEL\\X.EXE", "C:\\A>NUL\\X.EXE",
+                             "C:\\A<IN\\X.EXE", "C:\\A^DEL\\X.EXE", "C:\\A\tB\\X.EXE",
+                             "C:\\A\x1A"
+                             "B\\X.EXE",
+                             "C:\\A\x7F\\X.EXE"})
         EXPECT_EQ(epilogue_of(path), nullptr) << path;
 }
 
@@ -236,8 +238,10 @@ TEST_F(launcher_test, failed_write_leaves_the_old_file_whole)
          {"PINBALL.EXE"},
          [&] { ASSERT_EQ(symlink("/dev/full", BATCH_NEW.c_str()), 0); },
          {BATCH}},
-        {"full disk, a line's write fails", many_lines,
-         [&] { ASSERT_EQ(symlink("/dev/full", BATCH_NEW.c_str()), 0); }, {BATCH}},
+        {"full disk, a line's write fails",
+         many_lines,
+         [&] { ASSERT_EQ(symlink("/dev/full", BATCH_NEW.c_str()), 0); },
+         {BATCH}},
         {"the new file's name is a directory's",
          {"PINBALL.EXE"},
          [&] { std::filesystem::create_directory(BATCH_NEW); },

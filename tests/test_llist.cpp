@@ -19,7 +19,7 @@ std::vector<void *> contents(llist *list)
 
 int p, q, r;
 
-} // namespace
+}   // namespace
 
 class llist_test : public fresh_state {
 protected:
@@ -126,6 +126,5 @@ TEST_F(llist_test, action_may_release_the_datum_it_is_given)
 TEST_F(llist_test, removing_a_datum_not_in_the_list_fails_the_assertion)
 {
     llist_append_item_end(&list, &p);
-    EXPECT_EXIT(llist_remove_item(&list, &q), ::testing::ExitedWithCode(255),
-                "");
+    EXPECT_EXIT(llist_remove_item(&list, &q), ::testing::ExitedWithCode(255), "");
 }

@@ -7,7 +7,7 @@ using machine_test = fresh_state;
 
 namespace {
 void handler() {}
-} // namespace
+}   // namespace
 
 TEST_F(machine_test, ports_without_a_device_read_ff)
 {
@@ -68,7 +68,7 @@ void retrace_wait()
     }
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(machine_test, each_retrace_the_polling_reaches_is_one_frame_for_the_host)
 {

@@ -28,9 +28,10 @@ protected:
         // Two games, one with a picture in two lines (mode 1, one colour): every kind of
         // allocation the reader makes, in few runs.
         dir.write("DATABASE.TXT", "Pictured\r\n---ACTION--- Play\r\nPLAY.EXE\r\n---GRAPHIC---\r\n"
-                                  "B/w" + std::string(200, 'A') + "\r\n" + std::string(256, 'A') +
-                                  "\r\n---ENDGAME---\r\nPlain\r\n---SLOT--- B2\r\n"
-                                  "---ACTION--- Run\r\nRUN.BAT\r\n");
+                                  "B/w" +
+                                      std::string(200, 'A') + "\r\n" + std::string(256, 'A') +
+                                      "\r\n---ENDGAME---\r\nPlain\r\n---SLOT--- B2\r\n"
+                                      "---ACTION--- Run\r\nRUN.BAT\r\n");
         dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
@@ -70,10 +71,11 @@ protected:
 
 bool ends_with(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(main_test, every_failed_allocation_of_start_up_ends_cleanly)
 {

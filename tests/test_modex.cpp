@@ -106,7 +106,7 @@ uint32_t quad_stores(const region2d &r)
     return static_cast<uint32_t>(r.h * (quad(r.x + r.w - 1) - quad(r.x) + 1));
 }
 
-} // namespace
+}   // namespace
 
 TEST(brivane_modex_page_origin, minus_1_is_the_status_bar_0_is_page_0_and_every_other_page_1)
 {
@@ -157,19 +157,17 @@ TEST_F(modex_test, a_negative_x_is_counted_from_the_byte_holding_pixel_0_of_the_
     video_modex_clear_all();
     const region2d three{-3, 0, 4, 1};
     EXPECT_EQ(changes_of([&] { brivane_modex_draw_filled_rectangle_flat(0, 0x32, &three); }),
-              (std::map<location, uint8_t>{{{1, 3796}, 0x32},
-                                           {{2, 3796}, 0x32},
-                                           {{3, 3796}, 0x32},
-                                           {{0, 3797}, 0x32}}));
+              (std::map<location, uint8_t>{
+                  {{1, 3796}, 0x32}, {{2, 3796}, 0x32}, {{3, 3796}, 0x32}, {{0, 3797}, 0x32}}));
 }
 
-TEST_F(modex_test, a_flat_fill_changes_exactly_its_pixels_with_one_store_per_quad_and_at_most_3_masks)
+TEST_F(modex_test,
+       a_flat_fill_changes_exactly_its_pixels_with_one_store_per_quad_and_at_most_3_masks)
 {
     const std::pair<int16_t, region2d> cases[] = {
-        {0, {0, 0, 1, 1}},        {0, {1, 7, 2, 1}},      {0, {3, 2, 2, 4}},
-        {0, {1, 1, 10, 3}},       {0, {2, 5, 319, 2}},    {0, {-148, 0, 150, 3}},
-        {0, {-7, 3, 9, 2}},       {1, {2221, 380, 3, 6}}, {1, {317, 0, 7, 2}},
-        {-1, {0, 0, 320, 2}},     {-1, {5, 40, 6, 7}},    {0, {4, 199, 4, 1}},
+        {0, {0, 0, 1, 1}},   {0, {1, 7, 2, 1}},      {0, {3, 2, 2, 4}},   {0, {1, 1, 10, 3}},
+        {0, {2, 5, 319, 2}}, {0, {-148, 0, 150, 3}}, {0, {-7, 3, 9, 2}},  {1, {2221, 380, 3, 6}},
+        {1, {317, 0, 7, 2}}, {-1, {0, 0, 320, 2}},   {-1, {5, 40, 6, 7}}, {0, {4, 199, 4, 1}},
     };
     for (const auto &[page, r] : cases) {
         video_modex_clear_all();
@@ -205,7 +203,7 @@ TEST_F(modex_test, a_checkered_pixel_takes_the_colour_of_the_parity_of_x_plus_y)
         int16_t x, y;
         uint8_t expected;
     };
-    const pixel_case cases[] = {{10, 3, ODD}, {11, 3, EVEN}, {10, 4, EVEN}, {11, 4, ODD},
+    const pixel_case cases[] = {{10, 3, ODD}, {11, 3, EVEN}, {10, 4, EVEN},  {11, 4, ODD},
                                 {-1, 0, ODD}, {-2, 1, ODD},  {-3, -1, EVEN}, {2, 1, ODD}};
     for (const pixel_case &c : cases) {
         video_modex_clear_all();
@@ -222,16 +220,16 @@ TEST_F(modex_test, checkered_fills_follow_the_pattern_over_every_shape_with_at_m
 {
     constexpr uint8_t EVEN = 0x03, ODD = 0xFC;
     const region2d cases[] = {
-        {0, 0, 1, 1},   {1, 0, 2, 5},   {1, 1, 3, 4},    {2, 3, 2, 2},   {3, 0, 1, 6},
-        {0, 0, 4, 4},   {1, 1, 11, 7},  {2, 2, 17, 3},   {3, 5, 6, 1},   {-5, -3, 12, 5},
-        {6, 9, 3, 2},   {5, 0, 2, 1},   {-148, 1, 300, 2},
+        {0, 0, 1, 1}, {1, 0, 2, 5},  {1, 1, 3, 4},      {2, 3, 2, 2}, {3, 0, 1, 6},
+        {0, 0, 4, 4}, {1, 1, 11, 7}, {2, 2, 17, 3},     {3, 5, 6, 1}, {-5, -3, 12, 5},
+        {6, 9, 3, 2}, {5, 0, 2, 1},  {-148, 1, 300, 2},
     };
     for (const region2d &r : cases) {
         video_modex_clear_all();
         cost spent;
         auto changed = changes_of([&] {
-            spent = cost_of(
-                [&] { brivane_modex_draw_filled_rectangle_checkered(0, EVEN, &r, ODD); });
+            spent =
+                cost_of([&] { brivane_modex_draw_filled_rectangle_checkered(0, EVEN, &r, ODD); });
         });
         std::map<location, uint8_t> expected;
         for (int y = r.y; y < r.y + r.h; y++)
@@ -269,8 +267,7 @@ TEST_F(modex_test, equal_colours_make_the_checkered_fill_a_flat_fill)
     const region2d r{-3, 5, 13, 4};
     cost spent;
     auto changed = changes_of([&] {
-        spent = cost_of(
-            [&] { brivane_modex_draw_filled_rectangle_checkered(1, 0x48, &r, 0x48); });
+        spent = cost_of([&] { brivane_modex_draw_filled_rectangle_checkered(1, 0x48, &r, 0x48); });
     });
     EXPECT_EQ(changed, flat_pixels(MODEX_PAGE_1_ORIGIN, r, 0x48));
     EXPECT_EQ(spent.mask_writes, 3u);
@@ -289,10 +286,9 @@ TEST_F(modex_test, a_horizontal_line_draws_only_its_pixels_inside_the_clip_recta
     const region2d clip{40, 30, 50, 20};   // x 40 .. 89, y 30 .. 49
     const line_case cases[] = {
         {30, 45, 35, 40, 45},   // l = region.x - 10 to r = region.x + 5
-        {85, 200, 30, 85, 90},  {50, 60, 49, 50, 60}, {-5, 300, 40, 40, 90},
-        {41, 42, 31, 41, 42},
-        {45, 60, 50, 0, 0},     // the row y = region.y + region.h
-        {45, 60, 29, 0, 0},     {90, 100, 35, 0, 0}, {10, 40, 35, 0, 0},
+        {85, 200, 30, 85, 90}, {50, 60, 49, 50, 60}, {-5, 300, 40, 40, 90},
+        {41, 42, 31, 41, 42},  {45, 60, 50, 0, 0},   // the row y = region.y + region.h
+        {45, 60, 29, 0, 0},    {90, 100, 35, 0, 0},  {10, 40, 35, 0, 0},
     };
     for (const line_case &c : cases) {
         video_modex_clear_all();
@@ -309,10 +305,9 @@ TEST_F(modex_test, a_vertical_line_draws_only_its_pixels_inside_the_clip_rectang
 {
     const region2d clip{40, 30, 50, 20};
     const line_case cases[] = {
-        {20, 35, 40, 30, 35},  {45, 80, 89, 45, 50}, {0, 200, 60, 30, 50},
-        {33, 34, 41, 33, 34},
-        {35, 45, 90, 0, 0},     // the column x = region.x + region.w
-        {35, 45, 39, 0, 0},     {50, 60, 60, 0, 0},  {10, 30, 60, 0, 0},
+        {20, 35, 40, 30, 35}, {45, 80, 89, 45, 50}, {0, 200, 60, 30, 50},
+        {33, 34, 41, 33, 34}, {35, 45, 90, 0, 0},   // the column x = region.x + region.w
+        {35, 45, 39, 0, 0},   {50, 60, 60, 0, 0},   {10, 30, 60, 0, 0},
     };
     for (const line_case &c : cases) {
         video_modex_clear_all();
@@ -333,8 +328,8 @@ TEST_F(modex_test, each_page_shows_on_screen_when_the_display_starts_at_its_orig
     palette_generate_332_palette(palette.data());
     video_palette_write(palette.data());
     const region2d r{10, 20, 3, 2};
-    const std::pair<int16_t, int32_t> cases[] = {
-        {-1, 0}, {0, 15188}, {1, 85588}, {5, 85588}, {-2, 85588}, {INT16_MIN, 85588}};
+    const std::pair<int16_t, int32_t> cases[] = {{-1, 0},    {0, 15188},  {1, 85588},
+                                                 {5, 85588}, {-2, 85588}, {INT16_MIN, 85588}};
     for (const auto &[page, origin] : cases) {
         video_modex_clear_all();
         brivane_modex_draw_filled_rectangle_flat(page, 0xE0, &r);   // full red

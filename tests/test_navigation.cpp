@@ -83,7 +83,7 @@ triggers letter_and_right(char c)
     return t;
 }
 
-} // namespace
+}   // namespace
 
 // Each test runs in a scratch directory of its own, where a launch writes VANERUN.BAT, with
 // the AdLib acquired so that the sound effects can be heard in the card's writes.
@@ -199,7 +199,7 @@ TEST_F(navigation_test, init_centres_the_grid_at_least_10_pixels_in_and_borders_
     const layout_case cases[] = {
         {2, 1, 1, {82, 74, 155, 36}, {81, 73, 157, 38}},
         {3, 2, 0, {43, 55, 234, 75}, {43, 55, 234, 75}},
-        {4, 5, 1, {10, 10, 313, 192}, {9, 9, 315, 194}},    // (320 - 313) / 2 is 3, raised
+        {4, 5, 1, {10, 10, 313, 192}, {9, 9, 315, 194}},   // (320 - 313) / 2 is 3, raised
         {26, 9, 0, {10, 10, 2051, 348}, {10, 10, 2051, 348}},
     };
     for (const layout_case &c : cases) {
@@ -237,8 +237,8 @@ TEST_F(navigation_test, init_brings_a_saved_slot_inside_a_smaller_grid_with_the_
     const saved_case cases[] = {
         {40, 12, 4, 2, 95},
         {-3, -70000, 0, 0, 0},
-        {2, 1, 2, 1, 0},   // its cursor at 165, inside the view's band
-        {3, 0, 3, 0, 63},  // at 244: the view moves until the cursor is 181 from its edge
+        {2, 1, 2, 1, 0},    // its cursor at 165, inside the view's band
+        {3, 0, 3, 0, 63},   // at 244: the view moves until the cursor is 181 from its edge
     };
     for (const saved_case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -282,7 +282,7 @@ TEST_F(navigation_test, cursor_stops_at_the_grid_edges_without_sound_or_message)
         brivane_interface_triggers t;
     };
     const edge_case cases[] = {
-        {0, 0, LEFT}, {0, 1, LEFT}, {0, 0, UP},   {2, 0, UP},
+        {0, 0, LEFT},  {0, 1, LEFT},  {0, 0, UP},   {2, 0, UP},
         {2, 1, RIGHT}, {2, 0, RIGHT}, {2, 1, DOWN}, {0, 1, DOWN},
     };
     for (const edge_case &c : cases) {
@@ -336,14 +336,10 @@ TEST_F(navigation_test, view_keeps_the_cursor_inside_its_band_as_far_as_the_grid
     };
     // A 26 x 9 grid at (10, 10) is 2051 x 348: the view stops at (1754, 186).
     const follow_case cases[] = {
-        {26, 9, 100, 50, 0, 0, 0, 0},
-        {26, 9, 181, 116, 0, 0, 0, 0},
-        {26, 9, 182, 117, 0, 0, 1, 1},
-        {26, 9, 300, 50, 0, 0, 119, 0},
-        {26, 9, 420, 30, 400, 20, 363, 3},
-        {26, 9, 457, 47, 400, 20, 400, 20},
-        {26, 9, 30, 10, 0, 0, 0, 0},
-        {26, 9, 1982, 325, 1700, 200, 1754, 186},
+        {26, 9, 100, 50, 0, 0, 0, 0},      {26, 9, 181, 116, 0, 0, 0, 0},
+        {26, 9, 182, 117, 0, 0, 1, 1},     {26, 9, 300, 50, 0, 0, 119, 0},
+        {26, 9, 420, 30, 400, 20, 363, 3}, {26, 9, 457, 47, 400, 20, 400, 20},
+        {26, 9, 30, 10, 0, 0, 0, 0},       {26, 9, 1982, 325, 1700, 200, 1754, 186},
         {3, 2, 300, 150, 0, 0, 0, 0},   // a grid smaller than the view never scrolls
     };
     for (const follow_case &c : cases) {
@@ -408,8 +404,8 @@ TEST_F(navigation_test, a_letter_that_finds_nothing_new_leaves_cursor_and_messag
     game(1, 0, "kart", {});
     game(2, 0, "Alpha", {});
     // The only k game is under the cursor; z finds none; a letter overrides a direction.
-    const brivane_interface_triggers cases[] = {
-        letter('k'), letter('z'), letter_and_right('z'), letter('7')};
+    const brivane_interface_triggers cases[] = {letter('k'), letter('z'), letter_and_right('z'),
+                                                letter('7')};
     for (const brivane_interface_triggers &t : cases) {
         frame(t);
         expect_slot(1, 0);
@@ -459,7 +455,9 @@ TEST_F(navigation_test, activate_refuses_a_game_it_cannot_launch_with_an_error)
     const refusal_case cases[] = {
         {"vacant slot", {}, true, "No item in this slot"},
         {"no actions", {}, false, "No actions defined for this item"},
-        {"empty first action", {{"Play", {}}, {"Setup", {"SETUP.EXE"}}}, false,
+        {"empty first action",
+         {{"Play", {}}, {"Setup", {"SETUP.EXE"}}},
+         false,
          "Default action is empty"},
     };
     for (const refusal_case &c : cases) {
@@ -568,8 +566,8 @@ TEST_F(navigation_test, the_pane_opens_on_the_left_below_130_pixels_from_the_vie
         int16_t side, pane_x, pane_y;
     };
     const side_case cases[] = {
-        {1, 1, 0, 0, 132, 1, -148, 0},    // cursor at 129
-        {1, 1, 0, 0, 133, -1, 320, 0},    // cursor at 130
+        {1, 1, 0, 0, 132, 1, -148, 0},         // cursor at 129
+        {1, 1, 0, 0, 133, -1, 320, 0},         // cursor at 130
         {26, 9, 5, 4, 0, -1, 221 + 320, 47},   // a scrolled view: cursor at 402, view at 221
     };
     for (const side_case &c : cases) {
@@ -577,8 +575,8 @@ TEST_F(navigation_test, the_pane_opens_on_the_left_below_130_pixels_from_the_vie
         grid(c.w, c.h, c.x, c.y);
         if (c.area_x)
             menu->scrolling_screen.grid_area.x = c.area_x;
-        brivane_item *item = game(static_cast<int>(c.x), static_cast<int>(c.y), "Game",
-                                  PLAY_AND_SETUP);
+        brivane_item *item =
+            game(static_cast<int>(c.x), static_cast<int>(c.y), "Game", PLAY_AND_SETUP);
         frame(OPEN_ACTIONS);
         EXPECT_EQ(menu->actions_pane.side, c.side);
         EXPECT_EQ(menu->actions_pane.x, c.pane_x);
@@ -606,8 +604,8 @@ TEST_F(navigation_test, the_pane_slides_in_and_out_in_15_frames_ignoring_trigger
         slides.push_back(pane.slide);
         EXPECT_EQ(pane.phase, i < 14 ? 0 : 1);
     }
-    EXPECT_EQ(slides, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130,
-                                        140, 148}));
+    EXPECT_EQ(slides,
+              (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 148}));
     EXPECT_EQ(pane.cursor_frame, frame_before + 15);
     EXPECT_EQ(pane.cursor_item, 0);
     EXPECT_EQ(sounds_played(), effects{});
@@ -621,8 +619,8 @@ TEST_F(navigation_test, the_pane_slides_in_and_out_in_15_frames_ignoring_trigger
         frame(DOWN);
         slides.push_back(pane.slide);
     }
-    EXPECT_EQ(slides, (std::vector<int>{138, 128, 118, 108, 98, 88, 78, 68, 58, 48, 38, 28, 18, 8,
-                                        0}));
+    EXPECT_EQ(slides,
+              (std::vector<int>{138, 128, 118, 108, 98, 88, 78, 68, 58, 48, 38, 28, 18, 8, 0}));
     EXPECT_EQ(pane.side, 0);
     EXPECT_EQ(sounds_played(), effects{});
     expect_status("Welcome to brivane!", menu->font_palette_status_bar_welcome_text);
@@ -651,8 +649,8 @@ TEST_F(navigation_test, pane_cursor_moves_between_entries_and_stops_at_both_ends
     frames(5);
     EXPECT_EQ(pane.cursor_y, 44);
     // left, right, letters, open_actions and calibrate do nothing in the pane.
-    const brivane_interface_triggers ignored[] = {
-        LEFT, RIGHT, OPEN_ACTIONS, CALIBRATE, letter('a')};
+    const brivane_interface_triggers ignored[] = {LEFT, RIGHT, OPEN_ACTIONS, CALIBRATE,
+                                                  letter('a')};
     for (const brivane_interface_triggers &t : ignored)
         frame(t);
     EXPECT_EQ(pane.cursor_item, 2);

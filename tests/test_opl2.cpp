@@ -41,7 +41,7 @@ taken take()
     return t;
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(opl2_test, detection_sequence_finds_the_card)
 {
@@ -172,7 +172,7 @@ bool silent(const std::vector<int16_t> &samples)
     return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(opl2_test, a_tone_starts_at_the_sample_of_its_key_on_write)
 {

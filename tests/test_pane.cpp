@@ -518,4 +518,4 @@ TEST_F(status_bar_test, a_null_record_fails_its_assertion)
                 ::testing::ExitedWithCode(255), "");
 }
 
-} // namespace
+}   // namespace

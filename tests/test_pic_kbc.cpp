@@ -42,7 +42,7 @@ void handler_without_eoi() { seen.push_back(pc_port_read(KBC_PORT_DATA)); }
 
 void queue(std::vector<uint8_t> bytes) { machine_queue_scan_bytes(bytes.data(), bytes.size()); }
 
-} // namespace
+}   // namespace
 
 class pic_test : public fresh_state {};
 
@@ -136,8 +136,8 @@ TEST_F(pic_test, initialisation_sets_the_vector_base_and_clears_the_mask)
     };
     const init_case cases[] = {
         {{0x11, 0x08, 0x04, 0x01}, 0x09},   // cascade, with ICW3 and ICW4, as the BIOS does
-        {{0x13, 0x20, 0x01}, 0x21},          // single, ICW4 without ICW3
-        {{0x12, 0x57}, 0x51},                // single, no ICW4; the line bits of ICW2 drop
+        {{0x13, 0x20, 0x01}, 0x21},         // single, ICW4 without ICW3
+        {{0x12, 0x57}, 0x51},               // single, no ICW4; the line bits of ICW2 drop
     };
     for (const init_case &c : cases) {
         pic_reset();

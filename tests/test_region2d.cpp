@@ -45,7 +45,7 @@ std::vector<region2d> live_slots(const invalidation_region2d_list &il)
 
 constexpr region2d UNTOUCHED{111, 222, 333, 444};
 
-} // namespace
+}   // namespace
 
 struct intersection_case {
     region2d a, b;
@@ -61,8 +61,8 @@ TEST(region2d_intersection, gives_the_shared_pixels_or_0)
         {{0, 0, 320, 200}, {10, 20, 30, 40}, 1, {10, 20, 30, 40}},
         {{-20, -10, 30, 30}, {0, 0, 320, 200}, 1, {0, 0, 10, 20}},
         {{0, 0, 10, 10}, {9, 9, 1, 1}, 1, {9, 9, 1, 1}},
-        {{0, 0, 10, 10}, {10, 0, 10, 10}, 0, {}},     // touch edge to edge horizontally
-        {{0, 0, 10, 10}, {0, 10, 10, 10}, 0, {}},     // and vertically
+        {{0, 0, 10, 10}, {10, 0, 10, 10}, 0, {}},   // touch edge to edge horizontally
+        {{0, 0, 10, 10}, {0, 10, 10, 10}, 0, {}},   // and vertically
         {{0, 0, 10, 10}, {50, 50, 10, 10}, 0, {}},
         // Right edges beyond 32767 must not wrap.
         {{32000, 0, 767, 10}, {32700, 5, 1000, 10}, 1, {32700, 5, 67, 5}},
@@ -130,12 +130,12 @@ TEST(region2d_cover_test, tells_which_rectangle_contains_the_other)
     const cover_case cases[] = {
         {{0, 0, 10, 10}, {0, 0, 10, 10}, -1},   // equal: a wins
         {{0, 0, 10, 10}, {2, 2, 3, 3}, -1},
-        {{0, 0, 10, 10}, {0, 5, 10, 5}, -1},    // sharing three edges
+        {{0, 0, 10, 10}, {0, 5, 10, 5}, -1},   // sharing three edges
         {{2, 2, 3, 3}, {0, 0, 10, 10}, 1},
         {{0, 0, 10, 10}, {5, 5, 10, 10}, 0},
         {{0, 0, 10, 10}, {20, 0, 10, 10}, 0},
-        {{0, 0, 10, 10}, {-1, 2, 5, 5}, 0},     // pokes out on the left only
-        {{0, 0, 10, 10}, {2, 2, 5, 9}, 0},      // pokes out at the bottom only
+        {{0, 0, 10, 10}, {-1, 2, 5, 5}, 0},   // pokes out on the left only
+        {{0, 0, 10, 10}, {2, 2, 5, 9}, 0},    // pokes out at the bottom only
     };
     for (const cover_case &c : cases) {
         EXPECT_EQ(region2d_cover_test(&c.a, &c.b), c.result)
@@ -153,7 +153,9 @@ TEST(region2d_subtract, gives_the_strips_in_order_left_right_top_bottom)
 {
     const region2d basis{10, 20, 100, 50};   // columns 10..109, rows 20..69
     const subtract_case cases[] = {
-        {"inner", basis, {30, 30, 20, 10},
+        {"inner",
+         basis,
+         {30, 30, 20, 10},
          {{10, 20, 20, 50}, {50, 20, 60, 50}, {30, 20, 20, 10}, {30, 40, 20, 30}}},
         {"empty subtract", basis, {30, 30, 0, 10}, {basis}},
         {"apart", basis, {200, 30, 20, 10}, {basis}},
@@ -195,8 +197,7 @@ TEST(region2d_subtract, strips_tile_the_basis_outside_the_subtracted_rectangle)
                             for (const region2d &r : strips)
                                 hits += covers(r, px, py) ? 1 : 0;
                             int expected = covers(basis, px, py) && !covers(s, px, py) ? 1 : 0;
-                            ASSERT_EQ(hits, expected) << "pixel " << px << "," << py
-                                                      << " subtract "
+                            ASSERT_EQ(hits, expected) << "pixel " << px << "," << py << " subtract "
                                                       << ::testing::PrintToString(s);
                         }
                     }

@@ -63,7 +63,8 @@ struct wrapper_setup {
     command_result run(const std::string &settings, const std::string &commands,
                        const std::string &wrapper)
     {
-        return command_run(dir, "env -u BRIVANE_LAUNCHER -u BRIVANE_DOSBOX -u BRIVANE_MOUNT -u BRIVANE_DOS_PATH STATE='" +
+        return command_run(dir, "env -u BRIVANE_LAUNCHER -u BRIVANE_DOSBOX -u BRIVANE_MOUNT -u "
+                                "BRIVANE_DOS_PATH STATE='" +
                                     root + "' " + settings + " sh -c '" + commands + "' '" +
                                     wrapper + "'");
     }
@@ -93,7 +94,7 @@ std::string dosbox_run(const std::string &where, const std::string &mount, int r
            std::to_string(run) + "\n";
 }
 
-} // namespace
+}   // namespace
 
 TEST(runbvane, runs_each_chosen_batch_file_in_dosbox_until_the_menu_ends_otherwise)
 {
@@ -119,8 +120,9 @@ TEST(runbvane, ends_with_the_menus_exit_code_without_running_dosbox)
 TEST(runbvane, without_dosbox_names_the_package_and_the_setting_before_the_menu_runs)
 {
     wrapper_setup s("games", {0, 1});
-    command_result r = s.run("BRIVANE_LAUNCHER='" + s.bin + "/brivane' BRIVANE_DOSBOX=no-dosbox-here",
-                             "\"$0\" games", RUNBVANE);
+    command_result r =
+        s.run("BRIVANE_LAUNCHER='" + s.bin + "/brivane' BRIVANE_DOSBOX=no-dosbox-here",
+              "\"$0\" games", RUNBVANE);
     EXPECT_EQ(r.status, 127);
     EXPECT_NE(r.err.find("package dosbox"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("BRIVANE_DOSBOX"), std::string::npos) << r.err;
@@ -182,8 +184,8 @@ TEST(runbvane, finds_the_launcher_installed_beside_it)
     wrapper_setup s("games", {3});
     fs::copy_file(RUNBVANE, s.bin + "/runbvane");
     fs::permissions(s.bin + "/runbvane", fs::perms::owner_all, fs::perm_options::add);
-    command_result r = s.run("BRIVANE_DOSBOX='" + s.bin + "/dosbox'", "\"$0\" games",
-                             s.bin + "/runbvane");
+    command_result r =
+        s.run("BRIVANE_DOSBOX='" + s.bin + "/dosbox'", "\"$0\" games", s.bin + "/runbvane");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(s.log(), launcher_run(s.collection));
 }
@@ -213,12 +215,9 @@ shift "$n"
 exec dosbox "$@"
 )sh";
 
-bool dosbox_installed()
-{
-    return std::system("command -v dosbox >/dev/null 2>&1") == 0;
-}
+bool dosbox_installed() { return std::system("command -v dosbox >/dev/null 2>&1") == 0; }
 
-} // namespace
+}   // namespace
 
 TEST(runbvane_dosbox, a_chosen_game_runs_in_dosbox_and_its_batch_file_returns_to_the_menu)
 {
@@ -236,11 +235,11 @@ TEST(runbvane_dosbox, a_chosen_game_runs_in_dosbox_and_its_batch_file_returns_to
     s.dir.write("MENU/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
 
     // DOSBox keeps its configuration under HOME and needs no display or sound device this way.
-    command_result r = s.run(
-        "HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
-            BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin + "/launcher' BRIVANE_DOSBOX='" +
-            s.bin + "/dosbox' BRIVANE_MOUNT=. timeout 120",
-        "\"$0\" MENU", RUNBVANE);
+    command_result r =
+        s.run("HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
+                  BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin +
+                  "/launcher' BRIVANE_DOSBOX='" + s.bin + "/dosbox' BRIVANE_MOUNT=. timeout 120",
+              "\"$0\" MENU", RUNBVANE);
     EXPECT_EQ(r.status, 1) << r.err;   // the second menu was left with Esc
     EXPECT_EQ(file_read(s.root + "/count"), "2\n");
     EXPECT_EQ(file_read(s.root + "/MENU/VANERUN.BAT"),

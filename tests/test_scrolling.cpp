@@ -111,7 +111,8 @@ protected:
         if (o.bordered)
             frame = region2d{static_cast<int16_t>(area.x - 1), static_cast<int16_t>(area.y - 1),
                              static_cast<int16_t>(area.w + 2), static_cast<int16_t>(area.h + 2)};
-        std::memset(m->scrolling_screen.reveal_levels, 32, sizeof m->scrolling_screen.reveal_levels);
+        std::memset(m->scrolling_screen.reveal_levels, 32,
+                    sizeof m->scrolling_screen.reveal_levels);
     }
 
     void item_put(int x, int y, const char *name, int seed)
@@ -187,8 +188,8 @@ protected:
         vga_scan_out(&picture);
         std::vector<uint8_t> out;
         for (int i = 0; i < picture.width * picture.height; i++) {
-            auto it = rgb_to_index.find({picture.rgb[3 * i], picture.rgb[3 * i + 1],
-                                         picture.rgb[3 * i + 2]});
+            auto it = rgb_to_index.find(
+                {picture.rgb[3 * i], picture.rgb[3 * i + 1], picture.rgb[3 * i + 2]});
             out.push_back(it == rgb_to_index.end() ? 0 : it->second);
         }
         return out;
@@ -220,8 +221,8 @@ TEST_F(grid_test, slot_geometry_gives_the_tile_and_the_cursor_place_three_pixels
         EXPECT_EQ(tile.y, gy() + 39 * r.y);
         EXPECT_EQ(tile.w, 76);
         EXPECT_EQ(tile.h, 36);
-        region2d cursor =
-            brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(menu.get(), r.x, r.y);
+        region2d cursor = brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(
+            menu.get(), r.x, r.y);
         EXPECT_EQ(cursor.x, tile.x - 3);
         EXPECT_EQ(cursor.y, tile.y - 3);
         EXPECT_EQ(cursor.w, 76);
@@ -288,17 +289,27 @@ TEST_F(grid_test, bordered_grid_frames_every_tile_with_one_pixel_gaps_between_fr
         uint8_t expected;
     };
     const probe probes[] = {
-        {x - 1, y - 1, tl()},        {x - 1, y + 20, tl()},        {x + 20, y - 1, tl()},
-        {x + 76, y + 20, br()},      {x + 20, y + 36, br()},       {x + 76, y - 1, br()},
-        {x - 1, y + 36, tl()},       {x + 76, y + 36, br()},       {x + 78, y + 20, tl()},
-        {x + 20, y + 38, tl()},      {right, y + 50, br()},        {x + 100, bottom, br()},
-        {right, bottom, br()},       {x + 77, y + 20, checker(x + 77, y + 20)},
+        {x - 1, y - 1, tl()},
+        {x - 1, y + 20, tl()},
+        {x + 20, y - 1, tl()},
+        {x + 76, y + 20, br()},
+        {x + 20, y + 36, br()},
+        {x + 76, y - 1, br()},
+        {x - 1, y + 36, tl()},
+        {x + 76, y + 36, br()},
+        {x + 78, y + 20, tl()},
+        {x + 20, y + 38, tl()},
+        {right, y + 50, br()},
+        {x + 100, bottom, br()},
+        {right, bottom, br()},
+        {x + 77, y + 20, checker(x + 77, y + 20)},
         {x + 20, y + 37, checker(x + 20, y + 37)},
         {x - 2, y + 20, checker(x - 2, y + 20)},
         {x + 20, y - 2, checker(x + 20, y - 2)},
         {right + 1, y + 20, checker(right + 1, y + 20)},
         {x + 20, bottom + 1, checker(x + 20, bottom + 1)},
-        {x, y, picture(0, 0, 0, 0)}, {x + 75, y + 35, picture(0, 0, 75, 35)},
+        {x, y, picture(0, 0, 0, 0)},
+        {x + 75, y + 35, picture(0, 0, 75, 35)},
     };
     for (const probe &p : probes)
         EXPECT_EQ(page_pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
@@ -315,18 +326,31 @@ TEST_F(grid_test, rounded_bordered_tiles_have_a_bevelled_frame_with_the_corner_p
     };
     const probe probes[] = {
         // The 2 x 2 corner blocks of the border box are background.
-        {x - 1, y - 1, checker(x - 1, y - 1)}, {x, y - 1, checker(x, y - 1)},
-        {x - 1, y, checker(x - 1, y)},         {x + 76, y + 36, checker(x + 76, y + 36)},
-        {x + 75, y + 36, checker(x + 75, y + 36)}, {x + 76, y - 1, checker(x + 76, y - 1)},
+        {x - 1, y - 1, checker(x - 1, y - 1)},
+        {x, y - 1, checker(x, y - 1)},
+        {x - 1, y, checker(x - 1, y)},
+        {x + 76, y + 36, checker(x + 76, y + 36)},
+        {x + 75, y + 36, checker(x + 75, y + 36)},
+        {x + 76, y - 1, checker(x + 76, y - 1)},
         {x - 1, y + 36, checker(x - 1, y + 36)},
         // The lines stop one pixel short of them.
-        {x + 1, y - 1, tl()}, {x + 74, y - 1, tl()}, {x - 1, y + 1, tl()}, {x - 1, y + 34, tl()},
-        {x + 74, y + 36, br()}, {x + 76, y + 1, br()}, {x + 76, y + 34, br()},
+        {x + 1, y - 1, tl()},
+        {x + 74, y - 1, tl()},
+        {x - 1, y + 1, tl()},
+        {x - 1, y + 34, tl()},
+        {x + 74, y + 36, br()},
+        {x + 76, y + 1, br()},
+        {x + 76, y + 34, br()},
         // The tile's corner pixels carry the frame's colours.
-        {x, y, tl()}, {x + 75, y, tl()}, {x, y + 35, tl()}, {x + 75, y + 35, br()},
-        {x + 1, y, picture(0, 0, 1, 0)}, {x, y + 1, picture(0, 0, 0, 1)},
+        {x, y, tl()},
+        {x + 75, y, tl()},
+        {x, y + 35, tl()},
+        {x + 75, y + 35, br()},
+        {x + 1, y, picture(0, 0, 1, 0)},
+        {x, y + 1, picture(0, 0, 0, 1)},
         // A vacant slot gets the same corners.
-        {x + 158, y, tl()}, {x + 158 + 75, y + 35, br()},
+        {x + 158, y, tl()},
+        {x + 158 + 75, y + 35, br()},
     };
     for (const probe &p : probes)
         EXPECT_EQ(page_pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
@@ -352,7 +376,7 @@ TEST_F(grid_test, reveal_level_darkens_through_table_level_minus_one_and_zero_is
         int column, row;   // a picture slot
         int vacant_column, vacant_row;
     };
-    const row rows[] = {{0, 0, 0, 2, 0}, {1, 1, 0, 1, 1}, {16, 0, 1, 2, 0},
+    const row rows[] = {{0, 0, 0, 2, 0},  {1, 1, 0, 1, 1},  {16, 0, 1, 2, 0},
                         {31, 2, 1, 1, 1}, {32, 0, 0, 2, 0}, {200, 1, 0, 1, 1}};
     for (const row &r : rows) {
         std::memset(menu->scrolling_screen.reveal_levels, 32,
@@ -423,9 +447,9 @@ TEST_F(grid_test, any_zone_draws_what_the_whole_screen_shows_there_and_nothing_o
                         touched_outside += c != 0x55;
                 }
             }
-            EXPECT_EQ(wrong_inside, 0) << "bordered " << o.bordered << " rounded " << o.rounded
-                                       << " zone " << zone.x << "," << zone.y << " " << zone.w
-                                       << "x" << zone.h;
+            EXPECT_EQ(wrong_inside, 0)
+                << "bordered " << o.bordered << " rounded " << o.rounded << " zone " << zone.x
+                << "," << zone.y << " " << zone.w << "x" << zone.h;
             EXPECT_EQ(touched_outside, 0) << "bordered " << o.bordered << " rounded " << o.rounded
                                           << " zone " << zone.x << "," << zone.y;
         }
@@ -527,11 +551,13 @@ TEST_F(cursor_test, cursor_turns_from_dark_to_light_when_the_frame_goes_from_20_
     for (row r : {row{0, false}, row{20, false}, row{21, true}, row{41, true}, row{42, false}}) {
         cursor_draw(1, 0, r.frame);
         const int cx = gx() + 79 - 3, cy = gy() - 3;
-        EXPECT_EQ(page_pixel(cx + 40, cy), r.light ? menu->colour_scrolling_screen_cursor_exterior_light
-                                                   : menu->colour_scrolling_screen_cursor_exterior_dark)
+        EXPECT_EQ(page_pixel(cx + 40, cy), r.light
+                                               ? menu->colour_scrolling_screen_cursor_exterior_light
+                                               : menu->colour_scrolling_screen_cursor_exterior_dark)
             << r.frame;
-        EXPECT_EQ(page_pixel(cx + 1, cy + 20), r.light ? menu->colour_scrolling_screen_cursor_interior_light
-                                                       : menu->colour_scrolling_screen_cursor_interior_dark)
+        EXPECT_EQ(page_pixel(cx + 1, cy + 20),
+                  r.light ? menu->colour_scrolling_screen_cursor_interior_light
+                          : menu->colour_scrolling_screen_cursor_interior_dark)
             << r.frame;
     }
 }
@@ -611,4 +637,4 @@ TEST_F(grid_test, DISABLED_shot_for_viewing)
               false);
 }
 
-} // namespace
+}   // namespace

@@ -34,8 +34,8 @@ struct collection {
     {
         dir.write("script.txt", script);
         return command_run(dir, "env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH BRIVANE_HOST=headless "
-                                "BRIVANE_INPUT=script.txt " + environment + " '" +
-                                    BRIVANE_LAUNCHER_PATH "' " + arguments);
+                                "BRIVANE_INPUT=script.txt " +
+                                    environment + " '" + BRIVANE_LAUNCHER_PATH "' " + arguments);
     }
 
     std::string file(const std::string &name) { return file_read(dir.path() + "/" + name); }
@@ -144,7 +144,7 @@ std::string taps_then_escape(const std::string &keys)
     return script + std::to_string(frame) + " tap ESC\n";
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(session_test, enter_on_a_game_writes_its_first_action_and_ends_with_0)
 {
@@ -159,8 +159,8 @@ TEST_F(session_test, enter_on_a_game_writes_its_first_action_and_ends_with_0)
 TEST_F(session_test, the_epilogue_returns_to_the_programs_directory)
 {
     dir.write("DATABASE.TXT", ONE_GAME);
-    command_result r = run("60 tap RETURN\n", "-WITHINBATCH",
-                           "'BRIVANE_DOS_PATH=D:\\MENUS\\DOS\\BRIVANE.EXE'");
+    command_result r =
+        run("60 tap RETURN\n", "-WITHINBATCH", "'BRIVANE_DOS_PATH=D:\\MENUS\\DOS\\BRIVANE.EXE'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(file("VANERUN.BAT"), "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\nD:\r\nCD D:\\MENUS\\DOS\r\n");
 }
@@ -193,17 +193,18 @@ TEST_F(session_test, escape_from_the_grid_ends_with_1_and_the_banner_and_leaves_
 TEST_F(session_test, each_way_out_before_the_menu_gives_its_message_and_exit_code_1)
 {
     struct way_out {
-        const char *database;     // null: no DATABASE.TXT
+        const char *database;   // null: no DATABASE.TXT
         const char *arguments;
         const char *environment;
         bool font;
-        const char *message;      // the last line printed
+        const char *message;   // the last line printed
     };
     const way_out cases[] = {
         {ONE_GAME, "", "", true, "Consult that file for usage and customisation instructions.\r\n"},
         {ONE_GAME, "-withinbatch", "", true,
          "Consult that file for usage and customisation instructions.\r\n"},
-        {ONE_GAME, "-WITHINBATCH", "BRIVANE_DOS_PATH=BRIVANE.EXE", true, "Initialisation error.\r\n"},
+        {ONE_GAME, "-WITHINBATCH", "BRIVANE_DOS_PATH=BRIVANE.EXE", true,
+         "Initialisation error.\r\n"},
         {ONE_GAME, "-WITHINBATCH", "", false, "Initialisation error.\r\n"},
         {nullptr, "-WITHINBATCH", "", true, "Error gathering items from database.\r\n"},
         {"G\r\n---SLOT--- a1\r\n", "-WITHINBATCH", "", true,
@@ -218,14 +219,16 @@ TEST_F(session_test, each_way_out_before_the_menu_gives_its_message_and_exit_cod
             dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
         command_result r = run("", c.arguments, c.environment);
         EXPECT_EQ(r.status, 1) << c.arguments << " " << c.environment;
-        std::string tail = r.out.substr(r.out.size() - std::min(r.out.size(), std::string(c.message).size()));
+        std::string tail =
+            r.out.substr(r.out.size() - std::min(r.out.size(), std::string(c.message).size()));
         EXPECT_EQ(tail, c.message) << r.out;
         EXPECT_FALSE(exists("VANERUN.BAT"));
         EXPECT_FALSE(exists("BRIVANE.INI"));
     }
     // The reader's own message comes first.
     dir.write("DATABASE.TXT", "G\r\n---SLOT--- a1\r\n");
-    EXPECT_EQ(run("").out.rfind("Unexpected text near: ---SLOT---a1. Please check syntax.\r\n", 0), 0u);
+    EXPECT_EQ(run("").out.rfind("Unexpected text near: ---SLOT---a1. Please check syntax.\r\n", 0),
+              0u);
 }
 
 TEST_F(session_test, a_vanerun_that_cannot_be_written_is_reported_with_exit_code_1)
@@ -248,12 +251,16 @@ TEST_F(session_test, the_pane_launches_the_highlighted_action_and_its_last_entry
         effects heard;         // 2 opens, 0 moves the pane cursor, 1 launches, 3 closes
     };
     const pane_case cases[] = {
-        {"40 tap LSHIFT\n60 tap NUM_DOWN\n70 tap RETURN\n", 0, "SETUP.EXE\r\nC:\r\nCD C:\\\r\n",
+        {"40 tap LSHIFT\n60 tap NUM_DOWN\n70 tap RETURN\n",
+         0,
+         "SETUP.EXE\r\nC:\r\nCD C:\\\r\n",
          {{0, 4}, {40, 2}, {60, 0}, {70, 1}}},
         // Down past the closing entry stays on it, silently.
         {"40 tap LSHIFT\n60 tap NUM_DOWN\n70 tap NUM_DOWN\n80 tap NUM_DOWN\n90 tap RETURN\n"
          "110 tap ESC\n",
-         1, nullptr, {{0, 4}, {40, 2}, {60, 0}, {70, 0}, {90, 3}, {110, 5}}},
+         1,
+         nullptr,
+         {{0, 4}, {40, 2}, {60, 0}, {70, 0}, {90, 3}, {110, 5}}},
     };
     for (const pane_case &c : cases) {
         collection session;
@@ -285,8 +292,8 @@ TEST_F(session_test, without_fading_the_menu_shows_in_full_colour_at_once_and_le
     for (const fading_case &c : cases) {
         collection session;
         session.dir.write("DATABASE.TXT", ONE_GAME);
-        session.dir.write("BRIVANE.INI", settings(std::string("fading_enabled=") +
-                                                  c.fading_enabled + "\r\n"));
+        session.dir.write("BRIVANE.INI",
+                          settings(std::string("fading_enabled=") + c.fading_enabled + "\r\n"));
         command_result r = session.run("5 shot early.png\n40 tap ESC\n", "-WITHINBATCH", CAPTURE);
         EXPECT_EQ(r.status, 1);
         png_picture shot = png_read(session.dir.path() + "/capture/early.png");
@@ -317,13 +324,10 @@ TEST_F(session_test, a_letter_moves_the_cursor_to_the_next_game_with_that_initia
     };
     // The search walks down each column, then on to the next, and wraps.
     const letter_case cases[] = {
-        {"B", "0,1"},
-        {"B B", "1,1"},       // case does not matter
-        {"B B B", "0,1"},     // wraps to the first column
-        {"C A", "0,0"},
-        {"B Z", "0,1"},       // no game: the cursor stays
-        {"8", "2,0"},
-        {"NUM_8", "2,0"},     // the keypad's 8 is a digit, not a direction
+        {"B", "0,1"},     {"B B", "1,1"},     // case does not matter
+        {"B B B", "0,1"},                     // wraps to the first column
+        {"C A", "0,0"},   {"B Z", "0,1"},     // no game: the cursor stays
+        {"8", "2,0"},     {"NUM_8", "2,0"},   // the keypad's 8 is a digit, not a direction
     };
     for (const letter_case &c : cases) {
         collection session;
@@ -360,11 +364,11 @@ TEST_F(session_test, calibration_through_the_game_port_is_saved_and_escape_forge
     const calibration_case cases[] = {
         {"gamepad_enabled=1\r\n",
          "40 axis 0 -16384\n40 axis 1 16384\n40 tap F3\n"
-         "50 button 0 down\n51 button 0 up\n"                         // centre
-         "55 axis 0 -32768\n55 axis 1 -32768\n60 tap RETURN\n"         // top left
-         "65 axis 0 32767\n65 axis 1 32767\n70 button 0 down\n71 button 0 up\n" // bottom right
-         "75 axis 0 0\n75 axis 1 0\n80 tap RETURN\n"                   // centre again
-         "90 button 0 down\n91 button 0 up\n"                         // accept
+         "50 button 0 down\n51 button 0 up\n"                                     // centre
+         "55 axis 0 -32768\n55 axis 1 -32768\n60 tap RETURN\n"                    // top left
+         "65 axis 0 32767\n65 axis 1 32767\n70 button 0 down\n71 button 0 up\n"   // bottom right
+         "75 axis 0 0\n75 axis 1 0\n80 tap RETURN\n"                              // centre again
+         "90 button 0 down\n91 button 0 up\n"                                     // accept
          "100 tap ESC\n",
          {28, 348, 668, 28, 348, 668}},
         // Esc during the calibration sets all six to 0, the ones measured before it too; the
@@ -395,7 +399,7 @@ TEST_F(session_test, f2_with_a_usable_calibration_turns_the_sticks_directions_of
         const char *gamepad_enabled;
         const char *calibration;   // as written into BRIVANE.INI
         std::string script;
-        const char *launched;      // the first line of VANERUN.BAT: which game was chosen
+        const char *launched;   // the first line of VANERUN.BAT: which game was chosen
         const char *saved;
     };
     const char *usable = "28,348,668,28,348,668";

@@ -94,7 +94,7 @@ std::vector<std::string> names_in(const std::string &dir)
     return names;
 }
 
-} // namespace
+}   // namespace
 
 // Each test runs in a scratch directory of its own, where the module finds BRIVANE.INI.
 class settings_test : public fresh_state {
@@ -156,8 +156,7 @@ TEST_F(settings_test, without_a_file_every_default_is_used_and_written_in_table_
     EXPECT_EQ(menu->colour_scrolling_screen_a, 0x06);
     EXPECT_EQ(menu->colour_scrolling_screen_b, 0x2A);
     EXPECT_EQ(menu->colour_scrolling_screen_cursor_exterior_light, 0xFF);
-    EXPECT_EQ(menu->colour_actions_pane_cursor_interior_dark,
-              colour332_from_rgb(0x77, 0x77, 0xFF));
+    EXPECT_EQ(menu->colour_actions_pane_cursor_interior_dark, colour332_from_rgb(0x77, 0x77, 0xFF));
     menu->scrolling_screen.cursor_slot_x = 3;
     menu->scrolling_screen.cursor_slot_y = 5;
     EXPECT_EQ(brivane_configuration_save(menu), 1);
@@ -187,10 +186,8 @@ TEST_F(settings_test, each_key_sets_its_own_field_and_no_other)
         {"brivane", "gamepad_calibration_y_t", "123", FIELD(gamepad_calibration_y_t)},
         {"brivane", "gamepad_calibration_y_c", "123", FIELD(gamepad_calibration_y_c)},
         {"brivane", "gamepad_calibration_y_b", "123", FIELD(gamepad_calibration_y_b)},
-        {"brivane", "scrolling_screen.cursor_slot_x", "123",
-         FIELD(scrolling_screen.cursor_slot_x)},
-        {"brivane", "scrolling_screen.cursor_slot_y", "123",
-         FIELD(scrolling_screen.cursor_slot_y)},
+        {"brivane", "scrolling_screen.cursor_slot_x", "123", FIELD(scrolling_screen.cursor_slot_x)},
+        {"brivane", "scrolling_screen.cursor_slot_y", "123", FIELD(scrolling_screen.cursor_slot_y)},
         {"brivane_theme", "scrolling_screen_cursor_rounded", "0",
          FIELD(scrolling_screen_cursor_rounded)},
         {"brivane_theme", "scrolling_screen_tiles_rounded", "0",
@@ -290,8 +287,7 @@ TEST_F(settings_test, colour_is_read_as_three_or_six_digits_and_written_in_canon
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value);
         brivane_menu *m = fresh_menu();
-        write_ini(std::string("[brivane_theme]\r\ncolour_scrolling_screen_b=") + c.value +
-                  "\r\n");
+        write_ini(std::string("[brivane_theme]\r\ncolour_scrolling_screen_b=") + c.value + "\r\n");
         ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
         EXPECT_EQ(m->colour_scrolling_screen_b, c.colour332);
         EXPECT_EQ(brivane_configuration_save(m), 1);
@@ -364,8 +360,7 @@ TEST_F(settings_test, calibration_is_saved_from_the_menu_only_while_the_joystick
     for (int enabled : {0, 1, 2}) {
         SCOPED_TRACE(enabled);
         brivane_menu *m = fresh_menu();
-        write_ini("[brivane]\r\ngamepad_enabled=" + std::to_string(enabled) + "\r\n" +
-                  calibration);
+        write_ini("[brivane]\r\ngamepad_enabled=" + std::to_string(enabled) + "\r\n" + calibration);
         ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
         EXPECT_EQ(m->gamepad_calibration_x_c, 348);
         EXPECT_EQ(m->gamepad_calibration_y_b, 670);
@@ -446,11 +441,10 @@ TEST_F(settings_test, text_colours_make_font_palettes_shaded_towards_their_own_b
             SCOPED_TRACE(v);
             EXPECT_EQ(m->font_palette_actions_pane_item_text.entries[v].colour332,
                       pane.entries[v].colour332);
-            for (const chr_font_palette *p :
-                 {&m->font_palette_status_bar_welcome_text,
-                  &m->font_palette_status_bar_game_name_text,
-                  &m->font_palette_status_bar_information_text,
-                  &m->font_palette_status_bar_error_text})
+            for (const chr_font_palette *p : {&m->font_palette_status_bar_welcome_text,
+                                              &m->font_palette_status_bar_game_name_text,
+                                              &m->font_palette_status_bar_information_text,
+                                              &m->font_palette_status_bar_error_text})
                 EXPECT_EQ(p->entries[v].colour332, bar.entries[v].colour332);
         }
         release(m);
@@ -668,7 +662,7 @@ TEST_F(settings_test, hex_digits_decode_in_either_case_and_encode_in_upper_case)
     const struct {
         char ch;
         int16_t value;
-    } digits[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15}, {'\0', -1},
+    } digits[] = {{'0', 0},  {'9', 9},  {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15}, {'\0', -1},
                   {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1}, {'#', -1}};
     for (const auto &d : digits)
         EXPECT_EQ(hex_decode_nybble(d.ch), d.value) << d.ch;
@@ -707,8 +701,8 @@ TEST_F(settings_test, contract_violations_fail_the_assertion_naming_the_expressi
         {[] { hex_encode_nybble(16); }, "\\) 0 : hex_encode_nybble"},
         {[this] {
              menu->configuration = configuration_allocate();
-             configuration_load_colour_string_or_fail_with_and_set_as_332(menu->configuration,
-                                                                          "g", "k", "#1234");
+             configuration_load_colour_string_or_fail_with_and_set_as_332(menu->configuration, "g",
+                                                                          "k", "#1234");
          },
          "\\) \\(strlen\\(default_colour_string\\) == 6\\) \\|\\| "
          "\\(\\(default_colour_string\\[0\\] == '#'\\) && "

@@ -36,19 +36,20 @@ command_result tool(const scratch_directory &dir, const std::string &arguments)
 // A pictured game in A1 and one without a picture in B2, so A2 and B1 stand vacant.
 std::string two_games()
 {
-    return "Red Game\n---SLOT--- A1\n" + one_colour_section(0xE0) + "---ENDGAME---\n"
+    return "Red Game\n---SLOT--- A1\n" + one_colour_section(0xE0) +
+           "---ENDGAME---\n"
            "Named Game\n---SLOT--- B2\n---ENDGAME---\n";
 }
 
 // The launcher's colours as the monitor shows them: 3-3-2 levels times 9, 9 and 21 in the DAC.
-const uint32_t RED = shown(63, 0, 0);             // 0xE0
-const uint32_t DEFAULT_BG = shown(0, 9, 42);      // #113088: levels 0, 1, 2
-const uint32_t DEFAULT_TEXT = shown(54, 63, 63);  // #CCFFFF: levels 6, 7, 3
-const uint32_t VACANT = shown(9, 9, 21);          // #202030: levels 1, 1, 1
-const uint32_t CHECKER_EVEN = shown(0, 9, 42);    // #1133AA: levels 0, 1, 2
-const uint32_t CHECKER_ODD = shown(9, 18, 42);    // #2255BB: levels 1, 2, 2
+const uint32_t RED = shown(63, 0, 0);              // 0xE0
+const uint32_t DEFAULT_BG = shown(0, 9, 42);       // #113088: levels 0, 1, 2
+const uint32_t DEFAULT_TEXT = shown(54, 63, 63);   // #CCFFFF: levels 6, 7, 3
+const uint32_t VACANT = shown(9, 9, 21);           // #202030: levels 1, 1, 1
+const uint32_t CHECKER_EVEN = shown(0, 9, 42);     // #1133AA: levels 0, 1, 2
+const uint32_t CHECKER_ODD = shown(9, 18, 42);     // #2255BB: levels 1, 2, 2
 
-} // namespace
+}   // namespace
 
 TEST(tool_sheet, draws_each_slot_of_the_grid_at_its_pitch_on_the_checkerboard)
 {

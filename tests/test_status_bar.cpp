@@ -28,7 +28,7 @@ bool same_palette(const chr_font_palette &a, const chr_font_palette &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-} // namespace
+}   // namespace
 
 using status_test = fresh_state;
 

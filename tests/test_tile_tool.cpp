@@ -31,10 +31,7 @@ constexpr const char *COLLECTION = BRIVANE_SOURCE_DIR "/examples/collection/DATA
 struct rgb {
     int r, g, b;
     bool operator==(const rgb &) const = default;
-    bool operator<(const rgb &o) const
-    {
-        return r != o.r ? r < o.r : g != o.g ? g < o.g : b < o.b;
-    }
+    bool operator<(const rgb &o) const { return r != o.r ? r < o.r : g != o.g ? g < o.g : b < o.b; }
 };
 
 std::ostream &operator<<(std::ostream &os, const rgb &c)
@@ -187,7 +184,7 @@ std::string untile_arguments(const std::string &game, const std::string &rest)
     return std::string("untile '") + COLLECTION + "' '" + game + "' " + rest;
 }
 
-} // namespace
+}   // namespace
 
 TEST(tile_tool, a_solid_colour_of_any_size_gives_one_colour_in_the_459_character_column_runs)
 {
@@ -290,9 +287,9 @@ TEST(tile_tool, no_dither_gives_the_nearest_colour_and_dithering_mixes_levels_to
     const struct {
         rgb colour, shown;
     } nearest[] = {
-        {{146, 182, 85}, {146, 182, 85}},   {{0, 255, 170}, {0, 255, 170}},
-        {{100, 100, 100}, {109, 109, 85}},  {{128, 128, 128}, {146, 146, 170}},
-        {{90, 91, 42}, {73, 73, 0}},         {{92, 36, 43}, {109, 36, 85}},
+        {{146, 182, 85}, {146, 182, 85}},  {{0, 255, 170}, {0, 255, 170}},
+        {{100, 100, 100}, {109, 109, 85}}, {{128, 128, 128}, {146, 146, 170}},
+        {{90, 91, 42}, {73, 73, 0}},       {{92, 36, 43}, {109, 36, 85}},
     };
     for (const auto &c : nearest) {
         picture_write(dir, "level.png", solid(30, 20, c.colour));

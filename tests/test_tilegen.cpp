@@ -172,7 +172,8 @@ TEST_F(tilegen_test, one_line_name_is_centred_on_x_38_with_its_top_at_18_minus_h
     }
 }
 
-TEST_F(tilegen_test, the_picture_is_the_scratch_corner_of_page_1_pixel_u_v_at_byte_u_times_36_plus_v)
+TEST_F(tilegen_test,
+       the_picture_is_the_scratch_corner_of_page_1_pixel_u_v_at_byte_u_times_36_plus_v)
 {
     brivane_item *item = item_put(1, 1, "Echo Foxtrot Golf Hotel");
     brivane_item_render_missing_tile_graphic(menu.get(), item);
@@ -221,7 +222,8 @@ TEST_F(tilegen_test, a_word_wider_than_the_tile_is_cut_at_its_edges)
     brivane_item_render_missing_tile_graphic(menu.get(), item);
     const int top = 18 - 10 / 2;
     EXPECT_EQ(item->tile_graphic[0 * 36 + top], palette.entries[block_font::value(2, 0)].colour332);
-    EXPECT_EQ(item->tile_graphic[75 * 36 + top], palette.entries[block_font::value(2, 0)].colour332);
+    EXPECT_EQ(item->tile_graphic[75 * 36 + top],
+              palette.entries[block_font::value(2, 0)].colour332);
     for (int v = 0; v < 40; v++) {
         for (int u = -8; u < 0; u++)
             EXPECT_EQ(page_1_pixel(u, v), 0x55) << u << "," << v;
@@ -230,7 +232,8 @@ TEST_F(tilegen_test, a_word_wider_than_the_tile_is_cut_at_its_edges)
     }
 }
 
-TEST_F(tilegen_test, only_games_without_a_picture_get_one_row_by_row_and_a_second_call_changes_nothing)
+TEST_F(tilegen_test,
+       only_games_without_a_picture_get_one_row_by_row_and_a_second_call_changes_nothing)
 {
     brivane_item *pictured = item_put(0, 0, "Pictured");
     for (int i = 0; i < TILE_GRAPHIC_SIZE; i++)
@@ -239,12 +242,14 @@ TEST_F(tilegen_test, only_games_without_a_picture_get_one_row_by_row_and_a_secon
     brivane_item *right = item_put(2, 0, "Right");
     brivane_item *below = item_put(0, 1, "Down");
     brivane_item *outside = item_put(3, 0, "Outside");   // beyond grid_w
-    std::vector<uint8_t> picture(pictured->tile_graphic, pictured->tile_graphic + TILE_GRAPHIC_SIZE);
+    std::vector<uint8_t> picture(pictured->tile_graphic,
+                                 pictured->tile_graphic + TILE_GRAPHIC_SIZE);
 
     brivane_database_render_missing_tile_graphics(menu.get());
 
-    EXPECT_EQ(std::vector<uint8_t>(pictured->tile_graphic, pictured->tile_graphic + TILE_GRAPHIC_SIZE),
-              picture);
+    EXPECT_EQ(
+        std::vector<uint8_t>(pictured->tile_graphic, pictured->tile_graphic + TILE_GRAPHIC_SIZE),
+        picture);
     EXPECT_EQ(right->tile_graphic_missing, 0);
     EXPECT_EQ(below->tile_graphic_missing, 0);
     EXPECT_EQ(outside->tile_graphic_missing, 1);
@@ -258,7 +263,8 @@ TEST_F(tilegen_test, only_games_without_a_picture_get_one_row_by_row_and_a_secon
             from_below += page_1_pixel(u, v) == below->tile_graphic[u * 36 + v];
     EXPECT_EQ(from_below, TILE_GRAPHIC_SIZE);
 
-    std::vector<uint8_t> right_picture(right->tile_graphic, right->tile_graphic + TILE_GRAPHIC_SIZE);
+    std::vector<uint8_t> right_picture(right->tile_graphic,
+                                       right->tile_graphic + TILE_GRAPHIC_SIZE);
     page_1_fill({0, 0, 76, 36}, 0x55);
     brivane_database_render_missing_tile_graphics(menu.get());
     EXPECT_EQ(std::vector<uint8_t>(right->tile_graphic, right->tile_graphic + TILE_GRAPHIC_SIZE),
@@ -297,4 +303,4 @@ TEST_F(tilegen_test, DISABLED_shot_for_viewing)
     ASSERT_NE(png_write("/tmp/brivane_tilegen.png", 76 * scale, 36 * scale, rgb.data()), false);
 }
 
-} // namespace
+}   // namespace

@@ -11,7 +11,7 @@ command_result tool(const scratch_directory &dir, const std::string &arguments)
     return command_run(dir, "'" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
-} // namespace
+}   // namespace
 
 TEST(tool_check, lists_the_games_in_walking_order_and_sums_up)
 {

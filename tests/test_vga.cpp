@@ -52,11 +52,11 @@ void attribute_write(uint8_t index, uint8_t value)
 void unchained_mode_set()
 {
     pc_bios_set_video_mode(0x13);
-    indexed_update(CRTC, 0x11, 0x80, 0x00);      // write protect off
-    indexed_update(SEQUENCER, 0x04, 0x08, 0x00); // chain 4 off
-    indexed_update(CRTC, 0x11, 0x00, 0x80);      // write protect on
-    indexed_update(CRTC, 0x14, 0x40, 0x00);      // dword mode off
-    indexed_update(CRTC, 0x17, 0x00, 0x40);      // byte mode on
+    indexed_update(CRTC, 0x11, 0x80, 0x00);        // write protect off
+    indexed_update(SEQUENCER, 0x04, 0x08, 0x00);   // chain 4 off
+    indexed_update(CRTC, 0x11, 0x00, 0x80);        // write protect on
+    indexed_update(CRTC, 0x14, 0x40, 0x00);        // dword mode off
+    indexed_update(CRTC, 0x17, 0x00, 0x40);        // byte mode on
     indexed_write(CRTC, 0x13, 40);
 }
 
@@ -105,8 +105,7 @@ std::string rgb_at(const vga_picture &picture, int x, int y)
 
 // Fills rows of 320 pixels from a plane offset in the unchained layout: pixel x of row y in
 // plane x AND 3 at address + 80 y + x / 4.
-template <typename Colour>
-void rows_fill(uint16_t address, int rows, Colour colour)
+template <typename Colour> void rows_fill(uint16_t address, int rows, Colour colour)
 {
     for (int plane = 0; plane < 4; plane++) {
         indexed_write(SEQUENCER, 0x02, static_cast<uint8_t>(1 << plane));
@@ -135,7 +134,7 @@ void page_and_bar_fill()
     start_address_set(PAGE);
 }
 
-} // namespace
+}   // namespace
 
 using vga_test = fresh_state;
 
@@ -153,8 +152,8 @@ TEST_F(vga_test, power_on_is_the_bios_text_mode_with_the_standard_colours)
         uint8_t index;
         uint8_t r, g, b;
     };
-    const entry standard[] = {{0, 0, 0, 0},     {1, 0, 0, 42},     {6, 42, 21, 0},
-                              {7, 42, 42, 42},  {8, 21, 21, 21},   {12, 63, 21, 21},
+    const entry standard[] = {{0, 0, 0, 0},     {1, 0, 0, 42},   {6, 42, 21, 0},
+                              {7, 42, 42, 42},  {8, 21, 21, 21}, {12, 63, 21, 21},
                               {14, 63, 63, 21}, {15, 63, 63, 63}};
     for (const entry &e : standard) {
         uint8_t rgb[3];
@@ -179,19 +178,16 @@ TEST_F(vga_test, mode_13h_sets_the_registers_a_vga_bios_sets)
         uint8_t value;
     };
     const reg expected[] = {
-        {SEQUENCER, 0x02, 0x0F}, // all planes
-        {SEQUENCER, 0x04, 0x0E}, // chain 4 on, odd/even off
-        {GRAPHICS, 0x05, 0x40},  // 256-colour shift, write mode 0, read mode 0
-        {GRAPHICS, 0x06, 0x05},  // graphics, window at 0xA000
-        {GRAPHICS, 0x08, 0xFF},
-        {CRTC, 0x07, 0x1F},      // line compare bit 8 set
-        {CRTC, 0x09, 0x41},      // each row twice, line compare bit 9 set
-        {CRTC, 0x0C, 0x00},
-        {CRTC, 0x0D, 0x00},
-        {CRTC, 0x11, 0x8E},      // registers 0-7 write-protected
-        {CRTC, 0x13, 0x28},
-        {CRTC, 0x14, 0x40},      // dword mode
-        {CRTC, 0x17, 0xA3},      // word-or-dword addressing, count by 2 off
+        {SEQUENCER, 0x02, 0x0F},   // all planes
+        {SEQUENCER, 0x04, 0x0E},   // chain 4 on, odd/even off
+        {GRAPHICS, 0x05, 0x40},    // 256-colour shift, write mode 0, read mode 0
+        {GRAPHICS, 0x06, 0x05},    // graphics, window at 0xA000
+        {GRAPHICS, 0x08, 0xFF},  {CRTC, 0x07, 0x1F},   // line compare bit 8 set
+        {CRTC, 0x09, 0x41},                            // each row twice, line compare bit 9 set
+        {CRTC, 0x0C, 0x00},      {CRTC, 0x0D, 0x00},
+        {CRTC, 0x11, 0x8E},                            // registers 0-7 write-protected
+        {CRTC, 0x13, 0x28},      {CRTC, 0x14, 0x40},   // dword mode
+        {CRTC, 0x17, 0xA3},                            // word-or-dword addressing, count by 2 off
         {CRTC, 0x18, 0xFF},
     };
     for (const reg &r : expected)
@@ -240,11 +236,11 @@ TEST_F(vga_test, crtc_write_protect_covers_registers_0_to_7_but_not_line_compare
     EXPECT_EQ(indexed_read(CRTC, 0x00), 0x5F);
     EXPECT_EQ(indexed_read(CRTC, 0x06), 0xBF);
     indexed_write(CRTC, 0x07, 0x00);
-    EXPECT_EQ(indexed_read(CRTC, 0x07), 0x0F);       // only bit 4 taken
+    EXPECT_EQ(indexed_read(CRTC, 0x07), 0x0F);   // only bit 4 taken
     indexed_write(CRTC, 0x07, 0xFF);
     EXPECT_EQ(indexed_read(CRTC, 0x07), 0x1F);
     indexed_write(CRTC, 0x13, 0x20);
-    EXPECT_EQ(indexed_read(CRTC, 0x13), 0x20);       // outside the protected range
+    EXPECT_EQ(indexed_read(CRTC, 0x13), 0x20);   // outside the protected range
 
     indexed_update(CRTC, 0x11, 0x80, 0x00);
     indexed_write(CRTC, 0x00, 0x12);
@@ -280,10 +276,10 @@ TEST_F(vga_test, reading_input_status_puts_the_attribute_flip_flop_back_to_index
 {
     pc_bios_set_video_mode(0x13);
     pc_port_read(INPUT_STATUS_1);
-    pc_port_write(ATTRIBUTE, 0x33);                  // index: panning; data comes next
-    EXPECT_EQ(pc_port_read(ATTRIBUTE), 0x33);        // reading the index moves nothing
-    pc_port_read(INPUT_STATUS_1);                    // back to index
-    pc_port_write(ATTRIBUTE, 0x30);                  // so this is an index, not panning data
+    pc_port_write(ATTRIBUTE, 0x33);             // index: panning; data comes next
+    EXPECT_EQ(pc_port_read(ATTRIBUTE), 0x33);   // reading the index moves nothing
+    pc_port_read(INPUT_STATUS_1);               // back to index
+    pc_port_write(ATTRIBUTE, 0x30);             // so this is an index, not panning data
     pc_port_write(ATTRIBUTE, 0x61);
     EXPECT_EQ(vga_register(VGA_ATTRIBUTE, 0x13), 0x00);
     EXPECT_EQ(vga_register(VGA_ATTRIBUTE, 0x10), 0x61);
@@ -302,17 +298,17 @@ TEST_F(vga_test, palette_registers_take_writes_only_while_the_cpu_owns_them_and_
 {
     pc_bios_set_video_mode(0x13);
     palette_distinct();
-    attribute_write(0x11, 0x2A);       // overscan colour
-    attribute_write(0x01, 0x3F);       // index with the display's bit set: ignored
+    attribute_write(0x11, 0x2A);   // overscan colour
+    attribute_write(0x01, 0x3F);   // index with the display's bit set: ignored
     EXPECT_EQ(vga_register(VGA_ATTRIBUTE, 0x01), 0x01);
 
     pc_port_read(INPUT_STATUS_1);
-    pc_port_write(ATTRIBUTE, 0x01);    // palette address source 0
+    pc_port_write(ATTRIBUTE, 0x01);   // palette address source 0
     pc_port_write(ATTRIBUTE, 0x3F);
     EXPECT_EQ(vga_register(VGA_ATTRIBUTE, 0x01), 0x3F);
     EXPECT_EQ(index_at(scan(), 100, 100), 0x2A);
 
-    pc_port_write(ATTRIBUTE, 0x20);    // the display has the palette again
+    pc_port_write(ATTRIBUTE, 0x20);   // the display has the palette again
     EXPECT_EQ(index_at(scan(), 100, 100), 0);
 }
 
@@ -358,7 +354,7 @@ TEST_F(vga_test, dac_transfers_three_six_bit_components_per_entry_with_auto_incr
         EXPECT_EQ(pc_port_read(DAC_DATA), v);
     uint8_t rgb[3];
     vga_dac_entry(12, rgb);
-    EXPECT_EQ(pc_port_read(DAC_DATA), rgb[0]);       // the read index moved on to 12
+    EXPECT_EQ(pc_port_read(DAC_DATA), rgb[0]);   // the read index moved on to 12
 
     // The index wraps from 255 to 0.
     pc_port_write(DAC_WRITE_INDEX, 255);
@@ -468,10 +464,10 @@ TEST_F(vga_test, loads_fill_the_latches_and_return_the_read_map_plane_or_the_col
         uint8_t result;
     };
     const compare_case cases[] = {
-        {7, 0xF, 0x80}, {3, 0xF, 0x40}, {0, 0xF, 0x01}, {6, 0xF, 0x08},
-        {3, 0x3, 0xC0}, // planes 0 and 1 only: colours 3 and 7 match
-        {0, 0x8, 0xFF}, // plane 3 only, all 0
-        {5, 0x0, 0xFF}, // nothing compared: every pixel matches
+        {7, 0xF, 0x80}, {3, 0xF, 0x40}, {0, 0xF, 0x01},
+        {6, 0xF, 0x08}, {3, 0x3, 0xC0},   // planes 0 and 1 only: colours 3 and 7 match
+        {0, 0x8, 0xFF},                   // plane 3 only, all 0
+        {5, 0x0, 0xFF},                   // nothing compared: every pixel matches
     };
     indexed_update(GRAPHICS, 0x05, 0x00, 0x08);   // read mode 1
     for (const compare_case &c : cases) {
@@ -488,7 +484,7 @@ TEST_F(vga_test, chained_stores_land_in_plane_offset_and_3_as_unchained_loads_se
         pc_video_store(offset, static_cast<uint8_t>(0x10 + offset));
     indexed_write(SEQUENCER, 0x02, 0x0D);   // plane 1 not written
     pc_video_store(9, 0xEE);
-    EXPECT_EQ(pc_video_load(5), 0x15);      // a chained load reads plane offset AND 3
+    EXPECT_EQ(pc_video_load(5), 0x15);   // a chained load reads plane offset AND 3
     EXPECT_EQ(pc_video_load(9), 0x00);
 
     indexed_update(SEQUENCER, 0x04, 0x08, 0x00);   // unchain and look at the planes
@@ -527,10 +523,9 @@ TEST_F(vga_test, start_address_moves_the_picture)
     // counts bytes of a plane, 4 pixels each. Chained: linear byte p has colour p mod 256,
     // and in dword mode the start address counts 4 bytes.
     const start_case cases[] = {
-        {false, 0, 0, 0, 0},    {false, 0, 5, 0, 5},    {false, 0, 0, 1, 64},
-        {false, 1, 0, 0, 4},    {false, 1, 319, 0, 67},  {false, 80, 0, 0, 64},
-        {false, 63, 6, 0, 2},   {true, 0, 5, 0, 5},     {true, 0, 0, 1, 64},
-        {true, 1, 0, 0, 4},     {true, 1, 0, 1, 68},    {true, 80, 0, 0, 64},
+        {false, 0, 0, 0, 0},    {false, 0, 5, 0, 5},   {false, 0, 0, 1, 64}, {false, 1, 0, 0, 4},
+        {false, 1, 319, 0, 67}, {false, 80, 0, 0, 64}, {false, 63, 6, 0, 2}, {true, 0, 5, 0, 5},
+        {true, 0, 0, 1, 64},    {true, 1, 0, 0, 4},    {true, 1, 0, 1, 68},  {true, 80, 0, 0, 64},
     };
     for (const start_case &c : cases) {
         if (c.chained) {
@@ -549,8 +544,8 @@ TEST_F(vga_test, start_address_moves_the_picture)
         palette_distinct();
         start_address_set(c.start);
         EXPECT_EQ(index_at(scan(), c.x, c.y), c.colour)
-            << (c.chained ? "chained" : "unchained") << " start " << c.start << " at " << c.x
-            << "," << c.y;
+            << (c.chained ? "chained" : "unchained") << " start " << c.start << " at " << c.x << ","
+            << c.y;
     }
 }
 
@@ -563,12 +558,12 @@ TEST_F(vga_test, split_starts_on_the_scan_line_after_line_compare)
     };
     // Picture row y shows scan line 2y + 1.
     const split_case cases[] = {
-        {200, 99, 99},   {200, 100, 200}, {200, 101, 201},   // even: split from scan line 201
-        {201, 100, 100}, {201, 101, 200}, {201, 102, 201},   // odd: from 202
-        {369, 184, 184}, {369, 185, 200}, {369, 199, 214},   // the program's 15-row bar
-        {0, 0, 200},     {0, 1, 201},                        // split from scan line 1
-        {398, 198, 198}, {398, 199, 200},
-        {399, 199, 199}, {400, 199, 199}, {481, 199, 199}, {0x3FF, 199, 199},   // no split
+        {200, 99, 99},     {200, 100, 200},   {200, 101, 201},   // even: split from scan line 201
+        {201, 100, 100},   {201, 101, 200},   {201, 102, 201},   // odd: from 202
+        {369, 184, 184},   {369, 185, 200},   {369, 199, 214},   // the program's 15-row bar
+        {0, 0, 200},       {0, 1, 201},                          // split from scan line 1
+        {398, 198, 198},   {398, 199, 200},   {399, 199, 199},
+        {400, 199, 199},   {481, 199, 199},   {0x3FF, 199, 199},   // no split
         {0x1FF, 199, 199}, {0x2C8, 199, 199},
     };
     for (const split_case &c : cases) {
@@ -586,13 +581,13 @@ TEST_F(vga_test, split_uses_line_compare_bits_8_and_9_from_overflow_and_maximum_
     unchained_mode_set();
     palette_distinct();
     page_and_bar_fill();
-    indexed_write(CRTC, 0x18, 0x71);             // 0x171 = 369 with bit 8 from the overflow
+    indexed_write(CRTC, 0x18, 0x71);   // 0x171 = 369 with bit 8 from the overflow
     indexed_update(CRTC, 0x07, 0x00, 0x10);
     indexed_update(CRTC, 0x09, 0x40, 0x00);
     EXPECT_EQ(index_at(scan(), 0, 185), 200);
-    indexed_update(CRTC, 0x07, 0x10, 0x00);      // 0x071 = 113
+    indexed_update(CRTC, 0x07, 0x10, 0x00);   // 0x071 = 113
     EXPECT_EQ(index_at(scan(), 0, 57), 200);
-    indexed_update(CRTC, 0x09, 0x00, 0x40);      // 0x271: beyond the picture
+    indexed_update(CRTC, 0x09, 0x00, 0x40);   // 0x271: beyond the picture
     EXPECT_EQ(index_at(scan(), 0, 199), 199);
 }
 
@@ -614,9 +609,9 @@ TEST_F(vga_test, panning_shifts_by_half_its_value_and_mode_bit_5_keeps_the_split
     struct pan_case {
         uint8_t pan;
         bool panning_mode;
-        int above;        // at x 10 above the split
-        int above_right;  // at x 319: the row's last pixels come from the next row
-        int below;        // at x 10 below the split
+        int above;         // at x 10 above the split
+        int above_right;   // at x 319: the row's last pixels come from the next row
+        int below;         // at x 10 below the split
     };
     const pan_case cases[] = {
         {0, false, 10, 63, 138}, {1, false, 10, 63, 138}, {2, false, 11, 0, 139},
@@ -654,18 +649,18 @@ TEST_F(vga_test, text_write_puts_characters_with_attribute_7_and_moves_the_curso
     EXPECT_EQ(cell(0, 0), "A/7");
     EXPECT_EQ(cell(0, 1), "B/7");
     EXPECT_EQ(cell(1, 0), "C/7");
-    EXPECT_EQ(cell(1, 1), "D/7");          // backspace went back over X
+    EXPECT_EQ(cell(1, 1), "D/7");   // backspace went back over X
     EXPECT_EQ(cell(1, 2), " /7");
     EXPECT_EQ(indexed_read(CRTC, 0x0E) << 8 | indexed_read(CRTC, 0x0F), 82);
 
-    std::string full(80, 'w');             // a full line wraps to the next
+    std::string full(80, 'w');   // a full line wraps to the next
     vga_text_write(full.data(), full.size());
     EXPECT_EQ(cell(2, 1), "w/7");
     EXPECT_EQ(cell(2, 79), " /7");
     EXPECT_EQ(indexed_read(CRTC, 0x0F), 162);
 
     vga_text_write("\r", 1);
-    for (int i = 0; i < 23; i++)           // the cursor reaches row 25: scrolled up by one
+    for (int i = 0; i < 23; i++)   // the cursor reaches row 25: scrolled up by one
         vga_text_write("\n", 1);
     EXPECT_EQ(cell(0, 0), "C/7");
     EXPECT_EQ(cell(0, 79), "w/7");
@@ -704,19 +699,19 @@ TEST_F(vga_test, text_picture_shows_the_glyphs_the_teletype_wrote)
 TEST_F(vga_test, text_colours_come_from_the_attribute_through_the_palette_registers)
 {
     // Plane 1 (the attributes) opened at 0xA000 with plain plane offsets.
-    indexed_write(GRAPHICS, 0x06, 0x04);            // window at 0xA000, 64 KiB, alphanumeric
-    indexed_write(GRAPHICS, 0x05, 0x00);            // odd/even loads off
-    indexed_update(SEQUENCER, 0x04, 0x00, 0x04);    // odd/even stores off
-    indexed_write(SEQUENCER, 0x02, 0x02);           // plane 1 only
+    indexed_write(GRAPHICS, 0x06, 0x04);           // window at 0xA000, 64 KiB, alphanumeric
+    indexed_write(GRAPHICS, 0x05, 0x00);           // odd/even loads off
+    indexed_update(SEQUENCER, 0x04, 0x00, 0x04);   // odd/even stores off
+    indexed_write(SEQUENCER, 0x02, 0x02);          // plane 1 only
 
-    pc_video_store(0, 0x41);                        // cell 0, a space: background 4
+    pc_video_store(0, 0x41);   // cell 0, a space: background 4
     EXPECT_EQ(rgb_at(scan(), 0, 0), "170,0,0");
-    pc_video_store(0, 0xC1);                        // with blink on, bit 7 blinks
+    pc_video_store(0, 0xC1);   // with blink on, bit 7 blinks
     EXPECT_EQ(rgb_at(scan(), 0, 0), "170,0,0");
-    attribute_write(0x10, 0x04);                    // blink off: bit 7 brightens
+    attribute_write(0x10, 0x04);   // blink off: bit 7 brightens
     EXPECT_EQ(rgb_at(scan(), 0, 0), "255,85,85");
     pc_port_read(INPUT_STATUS_1);
-    pc_port_write(ATTRIBUTE, 0x0C);                 // palette register 12 names entry 2
+    pc_port_write(ATTRIBUTE, 0x0C);   // palette register 12 names entry 2
     pc_port_write(ATTRIBUTE, 0x02);
     pc_port_write(ATTRIBUTE, 0x20);
     EXPECT_EQ(rgb_at(scan(), 0, 0), "0,170,0");
@@ -735,9 +730,9 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
                         "C:\\>";
     vga_text_write(text, sizeof text - 1);
     vga_picture picture = scan();
-    ASSERT_NE(png_write("/tmp/brivane_vga_text.png", picture.width, picture.height,
-                        picture.rgb.data()),
-              false);
+    ASSERT_NE(
+        png_write("/tmp/brivane_vga_text.png", picture.width, picture.height, picture.rgb.data()),
+        false);
 
     unchained_mode_set();
     rows_fill(PAGE, 200,
@@ -750,7 +745,7 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
     attribute_write(0x10, 0x61);
     attribute_write(0x13, 4);
     picture = scan();
-    ASSERT_NE(png_write("/tmp/brivane_vga_modex.png", picture.width, picture.height,
-                        picture.rgb.data()),
-              false);
+    ASSERT_NE(
+        png_write("/tmp/brivane_vga_modex.png", picture.width, picture.height, picture.rgb.data()),
+        false);
 }

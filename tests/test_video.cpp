@@ -51,7 +51,7 @@ struct register_ref {
 
 uint8_t value_of(register_ref r) { return vga_register(r.file, r.index); }
 
-} // namespace
+}   // namespace
 
 // --- palette blends and the 3-3-2 palette: plain arithmetic -----------------------------
 
@@ -65,12 +65,12 @@ struct lerp_case {
 TEST(palette_lerp_to_colour, blends_every_component_by_step_over_steps)
 {
     const lerp_case cases[] = {
-        {63, 0, 1, 64, 62},    // w = 3: (63 x 252) >> 8
-        {0, 63, 1, 64, 0},     // (63 x 3) >> 8
-        {63, 0, 4, 9, 34},     // w = 113: (63 x 142) >> 8
-        {0, 63, 4, 9, 27},     // (63 x 113) >> 8
-        {40, 40, 5, 9, 39},    // weights add up to 255: a colour blended to itself loses one
-        {63, 0, 9, 9, 0},      {63, 20, 10, 9, 20}, {63, 20, 1, 0, 20},   // no division by 0
+        {63, 0, 1, 64, 62},   // w = 3: (63 x 252) >> 8
+        {0, 63, 1, 64, 0},    // (63 x 3) >> 8
+        {63, 0, 4, 9, 34},    // w = 113: (63 x 142) >> 8
+        {0, 63, 4, 9, 27},    // (63 x 113) >> 8
+        {40, 40, 5, 9, 39},   // weights add up to 255: a colour blended to itself loses one
+        {63, 0, 9, 9, 0},         {63, 20, 10, 9, 20}, {63, 20, 1, 0, 20},   // no division by 0
         {63, 0, 30000, 32767, 5},   // w = 233; a 16-bit product 255 x step would wrap to w = 1
     };
     palette out;
@@ -78,11 +78,11 @@ TEST(palette_lerp_to_colour, blends_every_component_by_step_over_steps)
         palette a;
         a.fill(c.a);
         out.fill(0xEE);
-        palette_lerp_to_colour(out.data(), a.data(), colour{c.target, c.target, c.target},
-                               c.step, c.steps);
+        palette_lerp_to_colour(out.data(), a.data(), colour{c.target, c.target, c.target}, c.step,
+                               c.steps);
         for (uint8_t v : out)
-            ASSERT_EQ(v, c.expected) << int(c.a) << " to " << int(c.target) << " by " << c.step
-                                     << "/" << c.steps;
+            ASSERT_EQ(v, c.expected)
+                << int(c.a) << " to " << int(c.target) << " by " << c.step << "/" << c.steps;
     }
 }
 
@@ -147,8 +147,8 @@ TEST(palette_generate_332_palette, entry_n_shows_the_3_3_2_colour_n)
         uint8_t r, g, b;
     };
     const entry_case cases[] = {
-        {0x00, 0, 0, 0},   {0xFF, 63, 63, 63}, {0x92, 36, 36, 42}, {0x03, 0, 0, 63},
-        {0xE0, 63, 0, 0},  {0x1C, 0, 63, 0},   {0x25, 9, 9, 21},
+        {0x00, 0, 0, 0},  {0xFF, 63, 63, 63}, {0x92, 36, 36, 42}, {0x03, 0, 0, 63},
+        {0xE0, 63, 0, 0}, {0x1C, 0, 63, 0},   {0x25, 9, 9, 21},
     };
     palette p;
     p.fill(0xEE);
@@ -186,17 +186,17 @@ TEST_F(video_test, mode_set_changes_only_the_listed_bits_of_bios_mode_13h)
     ASSERT_FALSE(machine_calls().empty());
     EXPECT_EQ(machine_calls().back().kind, MACHINE_CALL_BIOS_SET_VIDEO_MODE);
     EXPECT_EQ(machine_calls().back().argument, 0x13);
-    crtc[0x07] |= 0x10;      // line compare 0x1E1: bit 8 set
-    crtc[0x09] &= ~0x40;     // bit 9 clear
-    crtc[0x0C] = 0;          // start address 0
+    crtc[0x07] |= 0x10;    // line compare 0x1E1: bit 8 set
+    crtc[0x09] &= ~0x40;   // bit 9 clear
+    crtc[0x0C] = 0;        // start address 0
     crtc[0x0D] = 0;
-    crtc[0x11] |= 0x80;      // write protect on again
-    crtc[0x13] = 80;         // 640 / 8
-    crtc[0x14] &= ~0x60;     // doubleword and count by 4 off
+    crtc[0x11] |= 0x80;    // write protect on again
+    crtc[0x13] = 80;       // 640 / 8
+    crtc[0x14] &= ~0x60;   // doubleword and count by 4 off
     crtc[0x17] = static_cast<uint8_t>((crtc[0x17] & ~0x08) | 0x40);   // count by 2 off, byte mode
     crtc[0x18] = 0xE1;
-    sequencer[0x00] |= 0x03;   // running
-    sequencer[0x04] &= ~0x08;  // chain 4 off
+    sequencer[0x00] |= 0x03;    // running
+    sequencer[0x04] &= ~0x08;   // chain 4 off
     for (uint8_t i = 0; i < crtc.size(); i++)
         EXPECT_EQ(vga_register(VGA_CRTC, i), crtc[i]) << "CRTC " << int(i);
     for (uint8_t i = 0; i < sequencer.size(); i++)
@@ -228,7 +228,7 @@ TEST_F(video_test, mode_set_shows_plane_x_and_3_at_byte_y_times_80_plus_x_over_4
         uint8_t rgb[3];   // DAC values
     };
     const pixel pixels[] = {
-        {0, 0, 1, {63, 0, 0}},   {1, 0, 2, {0, 63, 0}},   {6, 0, 3, {0, 0, 63}},
+        {0, 0, 1, {63, 0, 0}},   {1, 0, 2, {0, 63, 0}},    {6, 0, 3, {0, 0, 63}},
         {9, 3, 4, {10, 20, 30}}, {319, 199, 5, {1, 2, 3}}, {160, 100, 6, {32, 33, 34}},
     };
     for (const pixel &p : pixels) {
@@ -243,8 +243,7 @@ TEST_F(video_test, mode_set_shows_plane_x_and_3_at_byte_y_times_80_plus_x_over_4
     auto rgb_at = [&](int x, int y) { return &picture.rgb[(y * 320 + x) * 3]; };
     for (const pixel &p : pixels) {
         for (int k = 0; k < 3; k++)
-            EXPECT_EQ(rgb_at(p.x, p.y)[k], (p.rgb[k] << 2) | (p.rgb[k] >> 4))
-                << p.x << "," << p.y;
+            EXPECT_EQ(rgb_at(p.x, p.y)[k], (p.rgb[k] << 2) | (p.rgb[k] >> 4)) << p.x << "," << p.y;
     }
     int lit = 0;
     for (int y = 0; y < 200; y++) {
@@ -335,8 +334,8 @@ struct line_compare_case {
 TEST_F(video_test, line_compare_spreads_10_bits_over_three_registers_and_sets_the_panning_mode)
 {
     const line_compare_case cases[] = {
-        {-1, 0x3FF, 1}, {-300, 0x3FF, 0}, {0x1E1, 0x1E1, 1}, {201, 201, 0},
-        {0x2AA, 0x2AA, 1}, {0x155, 0x155, 0}, {0, 0, 1}, {0x3FF, 0x3FF, 0},
+        {-1, 0x3FF, 1},    {-300, 0x3FF, 0},  {0x1E1, 0x1E1, 1}, {201, 201, 0},
+        {0x2AA, 0x2AA, 1}, {0x155, 0x155, 0}, {0, 0, 1},         {0x3FF, 0x3FF, 0},
     };
     video_mode_modex_320_200(320);   // the CRTC write protect is on, as when the menu sets it
     const uint8_t overflow = vga_register(VGA_CRTC, 0x07) & ~0x10;

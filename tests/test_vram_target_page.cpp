@@ -127,8 +127,8 @@ protected:
                     empty = empty || v == x * 10 + y;
                 if (empty)
                     continue;
-                const std::string name = "Game " + std::string(1, static_cast<char>('A' + x)) +
-                                         std::to_string(y + 1);
+                const std::string name =
+                    "Game " + std::string(1, static_cast<char>('A' + x)) + std::to_string(y + 1);
                 const int s = slot;
                 harness_item_add(menu, x, y, name.c_str(),
                                  {"Play " + name, "Setup", "Play the long way round with sound"},
@@ -182,8 +182,7 @@ protected:
         EXPECT_EQ(differing, 0) << "page " << menu->vram_target_page << " scroll "
                                 << menu->scrolling_screen.scroll_x << ","
                                 << menu->scrolling_screen.scroll_y << " slide "
-                                << menu->actions_pane.slide << " side "
-                                << menu->actions_pane.side;
+                                << menu->actions_pane.slide << " side " << menu->actions_pane.side;
         menu->vram_target_page ^= 1;
     }
 
@@ -240,8 +239,7 @@ TEST_F(frame_test, a_three_pixel_scroll_redraws_a_three_pixel_strip_and_the_curs
         const int x = 3 + i % 320;
         const int y = i / 320;
         const bool in_strip = in_window && x >= 320;
-        const bool in_cursor_box =
-            in_window && x >= cx && x < cx + 82 && y >= cy && y < cy + 42;
+        const bool in_cursor_box = in_window && x >= cx && x < cx + 82 && y >= cy && y < cy + 42;
         const bool drawn = harness_pixel(0, p, 0) != SENTINEL;
         if (in_strip) {
             ASSERT_TRUE(drawn) << x << "," << y;
@@ -595,4 +593,4 @@ TEST_F(frame_picture_test, the_opening_wave_shows_tiles_at_their_levels)
     EXPECT_EQ(screen_index(p, lit.x + 30, lit.y + 10), picture_byte(0, 30, 10));
 }
 
-} // namespace
+}   // namespace

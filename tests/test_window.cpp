@@ -169,14 +169,14 @@ struct key_case {
     std::vector<key_step> steps;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(window_test, sdl_keys_reach_the_program_as_set_1_bytes_one_frame_at_a_time)
 {
     const SDL_Scancode extended[] = {
-        SDL_SCANCODE_UP,     SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_RCTRL,  SDL_SCANCODE_RALT,
-        SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_HOME,  SDL_SCANCODE_END,    SDL_SCANCODE_PAGEUP,
-        SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_INSERT, SDL_SCANCODE_DELETE, SDL_SCANCODE_LEFT};
+        SDL_SCANCODE_UP,        SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_RCTRL,  SDL_SCANCODE_RALT,
+        SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_HOME,     SDL_SCANCODE_END,    SDL_SCANCODE_PAGEUP,
+        SDL_SCANCODE_PAGEDOWN,  SDL_SCANCODE_INSERT,   SDL_SCANCODE_DELETE, SDL_SCANCODE_LEFT};
     std::vector<pushed> extended_down, extended_up;
     for (SDL_Scancode code : extended) {
         extended_down.push_back(down(code));
@@ -189,12 +189,10 @@ TEST_F(window_test, sdl_keys_reach_the_program_as_set_1_bytes_one_frame_at_a_tim
          {{{down(A), down(SDL_SCANCODE_Z), down(SDL_SCANCODE_ESCAPE)}, {0x1E, 0x2C, 0x01}},
           {{up(A), up(SDL_SCANCODE_Z), up(SDL_SCANCODE_ESCAPE)}, {0x9E, 0xAC, 0x81}}}},
         {"the cursor block, keypad Enter and slash, right Ctrl and Alt, behind 0xE0",
-         {{extended_down,
-           {0xE0, 0x48, 0xE0, 0x1C, 0xE0, 0x1D, 0xE0, 0x38, 0xE0, 0x35, 0xE0, 0x47, 0xE0, 0x4F,
-            0xE0, 0x49, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53, 0xE0, 0x4B}},
-          {extended_up,
-           {0xE0, 0xC8, 0xE0, 0x9C, 0xE0, 0x9D, 0xE0, 0xB8, 0xE0, 0xB5, 0xE0, 0xC7, 0xE0, 0xCF,
-            0xE0, 0xC9, 0xE0, 0xD1, 0xE0, 0xD2, 0xE0, 0xD3, 0xE0, 0xCB}}}},
+         {{extended_down, {0xE0, 0x48, 0xE0, 0x1C, 0xE0, 0x1D, 0xE0, 0x38, 0xE0, 0x35, 0xE0, 0x47,
+                           0xE0, 0x4F, 0xE0, 0x49, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53, 0xE0, 0x4B}},
+          {extended_up, {0xE0, 0xC8, 0xE0, 0x9C, 0xE0, 0x9D, 0xE0, 0xB8, 0xE0, 0xB5, 0xE0, 0xC7,
+                         0xE0, 0xCF, 0xE0, 0xC9, 0xE0, 0xD1, 0xE0, 0xD2, 0xE0, 0xD3, 0xE0, 0xCB}}}},
         {"the keypad's own keys and left Ctrl without 0xE0",
          {{{down(SDL_SCANCODE_KP_8), down(SDL_SCANCODE_LCTRL)}, {0x48, 0x1D}},
           {{up(SDL_SCANCODE_KP_8), up(SDL_SCANCODE_LCTRL)}, {0xC8, 0x9D}}}},
@@ -308,7 +306,7 @@ int stick_index()
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 // Without BRIVANE_JOYSTICK the port has a stick while one is plugged in; with it set to 1 the
 // port keeps its stick, centred with its buttons up while none is plugged in.
@@ -332,9 +330,7 @@ TEST_F(window_test, a_virtual_stick_reaches_the_game_port_as_it_is_plugged_in_an
                 SDL_JoystickSetVirtualButton(stick, b, is_down ? SDL_PRESSED : SDL_RELEASED);
             }
         };
-        auto plug_in = [&] {
-            ASSERT_GE(stick_attach(), 0) << SDL_GetError();
-        };
+        auto plug_in = [&] { ASSERT_GE(stick_attach(), 0) << SDL_GetError(); };
         auto pull_out = [&] {
             SDL_JoystickClose(stick);
             stick = nullptr;
@@ -348,15 +344,23 @@ TEST_F(window_test, a_virtual_stick_reaches_the_game_port_as_it_is_plugged_in_an
         const port_reading centred{true, AXIS_CENTRE_US, AXIS_CENTRE_US, 0xF0};
         const stick_step steps[] = {
             {"as plugged in", [] {}, centred},
-            {"right and up, button 1 down", [&] { set(32767, -32768, {0}); },
+            {"right and up, button 1 down",
+             [&] { set(32767, -32768, {0}); },
              {true, AXIS_HIGH_US, AXIS_LOW_US, 0xE0}},
-            {"left and down, buttons 2 and 4 down", [&] { set(-32768, 32767, {1, 3}); },
+            {"left and down, buttons 2 and 4 down",
+             [&] {
+                 set(-32768, 32767, {1, 3});
+             },
              {true, AXIS_LOW_US, AXIS_HIGH_US, 0x50}},
-            {"right and down with every button down", [&] { set(32767, 32767, {0, 1, 2, 3}); },
+            {"right and down with every button down",
+             [&] {
+                 set(32767, 32767, {0, 1, 2, 3});
+             },
              {true, AXIS_HIGH_US, AXIS_HIGH_US, 0x00}},
             {"pulled out like that", pull_out, given ? centred : port_reading{}},
             {"plugged in again while running", plug_in, centred},
-            {"button 3 down on the new stick", [&] { set(0, 32767, {2}); },
+            {"button 3 down on the new stick",
+             [&] { set(0, 32767, {2}); },
              {true, AXIS_CENTRE_US, AXIS_HIGH_US, 0xB0}},
         };
 
@@ -400,7 +404,7 @@ void quit_then_write(const std::string &batch)
     }
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(window_test, closing_the_window_switches_the_machine_off_with_exit_code_1)
 {

@@ -217,10 +217,9 @@ public:
         if (pipe2(fds, O_CLOEXEC) != 0)
             return;
         server = std::make_unique<child_process>(
-            std::vector<std::string>{xvfb, "-displayfd", std::to_string(DISPLAY_FD), "-screen",
-                                     "0", SCREEN, "-nolisten", "tcp"},
-            environment_with({}, {}), work.path(), "/dev/null", work.path() + "/xvfb.err",
-            fds[1]);
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(DISPLAY_FD), "-screen", "0",
+                                     SCREEN, "-nolisten", "tcp"},
+            environment_with({}, {}), work.path(), "/dev/null", work.path() + "/xvfb.err", fds[1]);
         close(fds[1]);
         // The number comes as a line once the server takes clients.
         const auto deadline = clock_type::now() + std::chrono::seconds(SERVER_START_SECONDS);
@@ -321,7 +320,8 @@ screen_shot xwd_read(const std::string &bytes, std::string *why)
     if (field(XWD_VERSION) != XWD_FILE_VERSION || field(XWD_PIXMAP_FORMAT) != XWD_Z_PIXMAP ||
         (visual != XWD_TRUE_COLOR && visual != XWD_DIRECT_COLOR) || (bits != 24 && bits != 32)) {
         *why = "not a Z-format XWD file of a TrueColor or DirectColor screen of 24 or 32 bits "
-               "a pixel (version " + std::to_string(field(XWD_VERSION)) + ", format " +
+               "a pixel (version " +
+               std::to_string(field(XWD_VERSION)) + ", format " +
                std::to_string(field(XWD_PIXMAP_FORMAT)) + ", visual class " +
                std::to_string(visual) + ", " + std::to_string(bits) + " bits a pixel)";
         return shot;
@@ -422,8 +422,8 @@ bool menu_shown(const screen_shot &shot, const placement &w)
 std::vector<uint32_t> status_bar(const screen_shot &shot, const placement &w)
 {
     std::vector<uint32_t> pixels;
-    const int top = w.y + ((STATUS_BAR_EDGE_ROW + 1) * w.height + PICTURE_HEIGHT - 1) /
-                              PICTURE_HEIGHT;
+    const int top =
+        w.y + ((STATUS_BAR_EDGE_ROW + 1) * w.height + PICTURE_HEIGHT - 1) / PICTURE_HEIGHT;
     for (int y = top; y < w.y + w.height; y++)
         for (int x = w.x; x < w.x + w.width; x++)
             pixels.push_back(shot.at(x, y));
@@ -442,7 +442,7 @@ std::string three_games()
     return text;
 }
 
-} // namespace
+}   // namespace
 
 TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
 {
@@ -495,9 +495,8 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
 
     const std::string shot_path = work.path() + "/screen.xwd";
     auto screenshot = [&](screen_shot *shot) {
-        tool_result r = tool_run(work, {xwd, "-root", "-silent", "-display", server.display,
-                                        "-out", shot_path},
-                                 x_env);
+        tool_result r = tool_run(
+            work, {xwd, "-root", "-silent", "-display", server.display, "-out", shot_path}, x_env);
         ASSERT_EQ(r.status, 0) << "xwd failed";
         std::string why;
         *shot = xwd_read(file_read(shot_path), &why);

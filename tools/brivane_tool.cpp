@@ -34,14 +34,11 @@ struct tool_command {
 };
 
 constexpr tool_command COMMANDS[] = {
-    {"check", tool_check},
-    {"font", tool_font},
-    {"tile", tool_tile},
-    {"untile", tool_untile},
-    {"sheet", tool_sheet},
+    {"check", tool_check},   {"font", tool_font},   {"tile", tool_tile},
+    {"untile", tool_untile}, {"sheet", tool_sheet},
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

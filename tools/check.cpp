@@ -25,7 +25,7 @@ constexpr const char *CHECK_USAGE =
 
 void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
 
-} // namespace
+}   // namespace
 
 int tool_check(int argc, char **argv)
 {
@@ -45,8 +45,9 @@ int tool_check(int argc, char **argv)
     llist games = brivane_database_extract_items_from_file(filename);
     if (llist_is_empty(&games)) {
         std::fflush(stdout);
-        std::fprintf(stderr, "brivane-tool check: no games read from %s; the launcher would "
-                             "stop with \"Error gathering items from database.\"\n",
+        std::fprintf(stderr,
+                     "brivane-tool check: no games read from %s; the launcher would "
+                     "stop with \"Error gathering items from database.\"\n",
                      filename);
         return 1;
     }

@@ -42,14 +42,14 @@ constexpr const char *FONT_USAGE =
     "renamed into place, so a failure leaves an existing file as it was. Errors go to\n"
     "standard error with exit code 1; wrong arguments give exit code 2.\n";
 
-constexpr int FIRST_CODE = 33;                       // "!"
-constexpr int GLYPH_COUNT = 94;                      // "!" to "~"
-constexpr int HEADER_BYTES = 2 + 3 * GLYPH_COUNT;    // 284: line height, space, descriptors
-constexpr size_t MAXIMUM_FILE_BYTES = 65158;         // the loader's block must stay below 64 KiB
+constexpr int FIRST_CODE = 33;                      // "!"
+constexpr int GLYPH_COUNT = 94;                     // "!" to "~"
+constexpr int HEADER_BYTES = 2 + 3 * GLYPH_COUNT;   // 284: line height, space, descriptors
+constexpr size_t MAXIMUM_FILE_BYTES = 65158;        // the loader's block must stay below 64 KiB
 constexpr int MINIMUM_LINE_HEIGHT = 3;
-constexpr int MINIMUM_PIXELS = 6;                    // below this no letter is legible
-constexpr int MAXIMUM_PIXELS = 40;                   // a fifth of the screen's height
-constexpr uint8_t FULL_SHADE = 6;                    // the derived font palettes fill 1 to 6
+constexpr int MINIMUM_PIXELS = 6;    // below this no letter is legible
+constexpr int MAXIMUM_PIXELS = 40;   // a fifth of the screen's height
+constexpr uint8_t FULL_SHADE = 6;    // the derived font palettes fill 1 to 6
 
 // The status bar draws its message with the top at row 3 of its 15-row strip and clips it
 // to rows 3 to 14; the launcher never draws a glyph outside its line, so the line height
@@ -74,10 +74,10 @@ constexpr FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_MONO;
 // A glyph as FreeType rendered it, already in shades: rows above the baseline of its first
 // inked row, and its inked rows and columns.
 struct rendered_glyph {
-    int ascent = 0;              // rows of ink above the baseline (negative: starts below it)
+    int ascent = 0;   // rows of ink above the baseline (negative: starts below it)
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels; // column by column
+    std::vector<uint8_t> pixels;   // column by column
 };
 
 struct freetype_font {
@@ -255,8 +255,10 @@ bool chr_make(const char *ttf, long pixels, std::vector<uint8_t> *out, std::stri
         return false;
     }
     if (line_height > MESSAGE_LINE_ROWS) {
-        report("warning: lines are " + std::to_string(line_height) + " rows high; the status "
-               "bar shows " + std::to_string(MESSAGE_LINE_ROWS) + " and cuts the rest");
+        report("warning: lines are " + std::to_string(line_height) +
+               " rows high; the status "
+               "bar shows " +
+               std::to_string(MESSAGE_LINE_ROWS) + " and cuts the rest");
     }
     return true;
 }
@@ -331,8 +333,8 @@ void canvas_fill(canvas *cv, rectangle r, rgb even, rgb odd)
 }
 
 // One line with its top at y, cut to the clip rectangle and, as in the launcher, to its line.
-void canvas_draw_text(canvas *cv, const chr_view &font, const paint &p, const std::string &s,
-                      int x, int y, rectangle clip)
+void canvas_draw_text(canvas *cv, const chr_view &font, const paint &p, const std::string &s, int x,
+                      int y, rectangle clip)
 {
     const int spacing = 1;
     const int h = font.line_height();
@@ -438,8 +440,8 @@ paint paint_menu(uint32_t text_hex, uint32_t even_hex, uint32_t odd_hex)
     bool darker = r + g + b < (bg >> 5) + ((bg >> 2) & 7) + (bg & 3);
     auto shifted = [&](int dr, int dg, int db) {
         auto clamp = [](int v, int top) { return v < 0 ? 0 : v > top ? top : v; };
-        return rgb_of_332(static_cast<uint8_t>(clamp(r + dr, 7) << 5 | clamp(g + dg, 7) << 2 |
-                                               clamp(b + db, 3)));
+        return rgb_of_332(
+            static_cast<uint8_t>(clamp(r + dr, 7) << 5 | clamp(g + dg, 7) << 2 | clamp(b + db, 3)));
     };
     paint p{};
     if (darker) {
@@ -471,7 +473,7 @@ paint paint_ramp(uint32_t background_hex)
 // Names of every shape: capitals, descenders, digits and punctuation, one too long for a tile.
 const char *const GAME_NAMES[] = {
     "Tower of Seven Bells: The Quiet Orchard", "Starfield Patrol", "Moonlit Hills (1992)",
-    "Wyvern's Keep 2 & Jumping Quokka", "Harbour Lights", "Cavern Post - Deluxe Edition"};
+    "Wyvern's Keep 2 & Jumping Quokka",        "Harbour Lights",   "Cavern Post - Deluxe Edition"};
 const char *const TILE_NAMES[] = {"Cavern Post", "Starfield Patrol",
                                   "Tower of Seven Bells: Part Two", "Quiet Orchard"};
 
@@ -567,18 +569,17 @@ bool preview_make(const std::vector<uint8_t> &image, std::vector<uint8_t> *png)
     preview_panel(&cv, font, 0, {{255, 255, 255}, ramp, ramp, ramp});
     // The default theme: the welcome text over the status bar, white action names over the
     // actions pane, the generated tiles' text over their background.
-    sample_colours theme{rgb_of_332(colour332_of(rgb_of_hex(0x44AAEE))),
-                         paint_menu(0xAAFFFF, 0x2299DD, 0x1166DD),
-                         paint_menu(0xFFFFFF, 0x4477AA, 0x6699CC),
-                         paint_menu(0xCCFFFF, 0x113088, 0x113088)};
+    sample_colours theme{
+        rgb_of_332(colour332_of(rgb_of_hex(0x44AAEE))), paint_menu(0xAAFFFF, 0x2299DD, 0x1166DD),
+        paint_menu(0xFFFFFF, 0x4477AA, 0x6699CC), paint_menu(0xCCFFFF, 0x113088, 0x113088)};
     preview_panel(&cv, font, rows, theme);
 
     const int w = cv.width * PREVIEW_SCALE, h = cv.height * PREVIEW_SCALE;
     std::vector<uint8_t> big(static_cast<size_t>(w) * h * 3);
     for (int py = 0; py < h; py++) {
         for (int px = 0; px < w; px++) {
-            rgb c = cv.pixels[static_cast<size_t>(py / PREVIEW_SCALE) * cv.width +
-                              px / PREVIEW_SCALE];
+            rgb c =
+                cv.pixels[static_cast<size_t>(py / PREVIEW_SCALE) * cv.width + px / PREVIEW_SCALE];
             uint8_t *out = &big[(static_cast<size_t>(py) * w + px) * 3];
             out[0] = c.r;
             out[1] = c.g;
@@ -588,7 +589,7 @@ bool preview_make(const std::vector<uint8_t> &image, std::vector<uint8_t> *png)
     return tool_png_encode(w, h, big.data(), png);
 }
 
-} // namespace
+}   // namespace
 
 // font TTF PIXELS OUT.CHR [--preview OUT.png]: gives 0 when every file asked for was written,
 // 1 when the font cannot be read or made or a file cannot be written (the reason on standard
@@ -618,9 +619,8 @@ int tool_font(int argc, char **argv)
     long pixels = 0;
     if (!pixels_parse(positional[1], &pixels) || pixels < MINIMUM_PIXELS ||
         pixels > MAXIMUM_PIXELS) {
-        report(std::string("PIXELS must be a whole number from ") +
-               std::to_string(MINIMUM_PIXELS) + " to " + std::to_string(MAXIMUM_PIXELS) +
-               ", not '" + positional[1] + "'");
+        report(std::string("PIXELS must be a whole number from ") + std::to_string(MINIMUM_PIXELS) +
+               " to " + std::to_string(MAXIMUM_PIXELS) + ", not '" + positional[1] + "'");
         return 1;
     }
 

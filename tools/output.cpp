@@ -28,12 +28,12 @@ void png_append(void *context, void *data, int size)
     bytes->insert(bytes->end(), p, p + size);
 }
 
-} // namespace
+}   // namespace
 
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
 // that a failure at any point leaves what was at path untouched and no temporary file behind.
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
-                          std::string *error)
+                               std::string *error)
 {
     std::string temporary = path + ".tmp" + std::to_string(getpid());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);

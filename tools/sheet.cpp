@@ -146,13 +146,13 @@ std::vector<uint8_t> sheet_draw(const brivane_database *db, int scale, int *widt
     for (int y = 0; y < *height; y++) {
         for (int x = 0; x < *width; x++) {
             tool_colour332_shown(colours[static_cast<size_t>(y / scale) * w + x / scale],
-                         &rgb[(static_cast<size_t>(y) * *width + x) * 3]);
+                                 &rgb[(static_cast<size_t>(y) * *width + x) * 3]);
         }
     }
     return rgb;
 }
 
-} // namespace
+}   // namespace
 
 // sheet [DATABASE.TXT] OUT.png [--scale N] [--font FILE]: writes the grid's sheet to OUT.png
 // and gives 0; gives 1 when the database does not read (the reader's message printed as the

@@ -349,7 +349,7 @@ llist games_read(const char *filename)
     return games;
 }
 
-} // namespace
+}   // namespace
 
 // tile IMAGE [--mode MODE] [--no-dither]: prints the image's ---GRAPHIC--- section on standard
 // output and gives 0; gives 1 with the reason on standard error, and nothing printed, when the
@@ -386,8 +386,8 @@ int tool_tile(int argc, char **argv)
     int width = 0, height = 0, channels = 0;
     stbi_uc *rgba = stbi_load(image_path, &width, &height, &channels, 4);
     if (!rgba)
-        return failure("tile", std::string("cannot read ") + image_path + ": " +
-                                   stbi_failure_reason());
+        return failure("tile",
+                       std::string("cannot read ") + image_path + ": " + stbi_failure_reason());
     float_image scaled = picture_scale(rgba, width, height);
     stbi_image_free(rgba);
     tile_pixels tile = picture_quantise(scaled, dither);
@@ -401,9 +401,9 @@ int tool_tile(int argc, char **argv)
         text = picture_encode(tile, TILE_GRAPHIC_ENCODING_ROW_RUNS);
     } else {
         // Raw is never longer than the limit, so the shortest always fits.
-        for (tile_graphic_encoding mode : {TILE_GRAPHIC_ENCODING_COLUMN_RUNS,
-                                           TILE_GRAPHIC_ENCODING_ROW_RUNS,
-                                           TILE_GRAPHIC_ENCODING_RAW}) {
+        for (tile_graphic_encoding mode :
+             {TILE_GRAPHIC_ENCODING_COLUMN_RUNS, TILE_GRAPHIC_ENCODING_ROW_RUNS,
+              TILE_GRAPHIC_ENCODING_RAW}) {
             std::string candidate = picture_encode(tile, mode);
             if (text.empty() || candidate.size() < text.size())
                 text = candidate;
@@ -437,13 +437,13 @@ int tool_untile(int argc, char **argv)
         }
         if (std::strcmp(argv[i], "--scale") == 0) {
             if (i + 1 >= argc || !tool_scale_parse(argv[i + 1], MAXIMUM_SCALE, &scale))
-                return usage_error("untile", "--scale needs a whole number from 1 to " +
-                                                 std::to_string(MAXIMUM_SCALE),
+                return usage_error("untile",
+                                   "--scale needs a whole number from 1 to " +
+                                       std::to_string(MAXIMUM_SCALE),
                                    UNTILE_USAGE);
             i++;
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
-            return usage_error("untile", std::string("no option '") + argv[i] + "'",
-                               UNTILE_USAGE);
+            return usage_error("untile", std::string("no option '") + argv[i] + "'", UNTILE_USAGE);
         } else {
             positional.push_back(argv[i]);
         }

@@ -8,7 +8,7 @@ namespace {
 
 brivane_assertion_hook report_hook = nullptr;
 
-} // namespace
+}   // namespace
 
 // Sets the hook run before every report, replacing any earlier one; null runs nothing.
 void brivane_assertion_hook_set(brivane_assertion_hook hook) { report_hook = hook; }

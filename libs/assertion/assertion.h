@@ -14,9 +14,9 @@
 using brivane_assertion_hook = void (*)();
 void brivane_assertion_hook_set(brivane_assertion_hook hook);
 
-#define BRIVANE_ASSERT(e)                                                                  \
-    do {                                                                                   \
-        if (!(e))                                                                          \
-            brivane_assertion_failure(#e, __func__, BRIVANE_SOURCE_PATH,                   \
-                                      static_cast<int16_t>(__LINE__));                     \
+#define BRIVANE_ASSERT(e)                                                                          \
+    do {                                                                                           \
+        if (!(e))                                                                                  \
+            brivane_assertion_failure(#e, __func__, BRIVANE_SOURCE_PATH,                           \
+                                      static_cast<int16_t>(__LINE__));                             \
     } while (0)

@@ -11,7 +11,7 @@
 
 // The characters of group names, keys and values, shared by both scan formats. The '-'
 // between '9' and '+' stands for itself: a descending pair is no range to the scanner.
-#define CONFIGURATION_NAME_CHARACTERS                                                      \
+#define CONFIGURATION_NAME_CHARACTERS                                                              \
     " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-+_#'(){}<>.,!?*\""
 
 namespace {
@@ -66,7 +66,7 @@ void trailing_spaces_remove(char *text)
         text[--n] = '\0';
 }
 
-} // namespace
+}   // namespace
 
 #undef CONFIGURATION_NAME_CHARACTERS
 
@@ -222,8 +222,8 @@ int16_t configuration_set_value(configuration *c, const char *group_name, const 
 }
 
 // Stores value as decimal text through configuration_set_value and returns its result.
-int16_t configuration_set_value_long_int(configuration *c, const char *group_name,
-                                         const char *key, int32_t value)
+int16_t configuration_set_value_long_int(configuration *c, const char *group_name, const char *key,
+                                         int32_t value)
 {
     BRIVANE_ASSERT(c);
     BRIVANE_ASSERT(group_name);

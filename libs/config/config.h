@@ -35,8 +35,8 @@ const char *configuration_get_value_long_int(configuration *c, const char *group
                                              const char *key, int32_t *value);
 int16_t configuration_set_value(configuration *c, const char *group_name, const char *key,
                                 const char *value);
-int16_t configuration_set_value_long_int(configuration *c, const char *group_name,
-                                         const char *key, int32_t value);
+int16_t configuration_set_value_long_int(configuration *c, const char *group_name, const char *key,
+                                         int32_t value);
 int16_t configuration_parse_apply_keyvalue_string(configuration *c, const char *group_name,
                                                   const char *input);
 configuration *configuration_fread(configuration *c, FILE *ifile);

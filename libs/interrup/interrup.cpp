@@ -14,7 +14,7 @@ constexpr int16_t SLAVE_LINE_MASK = 0x07;
 
 interrupt_wrapper wrappers[INTERRUPT_LINES];
 
-} // namespace
+}   // namespace
 
 // Marks every line as having no handler of the program. The previous handlers are forgotten,
 // not put back, so this belongs before the first install. Cannot fail.

@@ -12,9 +12,9 @@
 namespace {
 
 constexpr int16_t KEYBOARD_IRQ = 1;
-constexpr uint16_t KEYBOARD_PORT_DATA = 0x60;          // read-only here: the scan byte
-constexpr uint16_t CONTROLLER_PORT_COMMAND = 0x20;     // master interrupt controller
-constexpr uint8_t CONTROLLER_END_OF_INTERRUPT = 0x20;  // non-specific EOI
+constexpr uint16_t KEYBOARD_PORT_DATA = 0x60;           // read-only here: the scan byte
+constexpr uint16_t CONTROLLER_PORT_COMMAND = 0x20;      // master interrupt controller
+constexpr uint8_t CONTROLLER_END_OF_INTERRUPT = 0x20;   // non-specific EOI
 
 constexpr uint8_t SCAN_EXTENDED = 0xE0;   // the next byte is a key of the extended set
 constexpr uint8_t SCAN_PAUSE = 0xE1;      // starts the Pause key's sequence
@@ -34,7 +34,10 @@ struct key_name {
 };
 
 // The constant and its name are spelt once, so the two cannot drift apart.
-#define KEY_NAME(key) {key, #key}
+#define KEY_NAME(key)                                                                              \
+    {                                                                                              \
+        key, #key                                                                                  \
+    }
 constexpr key_name key_names[] = {
     KEY_NAME(KEY_ESC),
     KEY_NAME(KEY_1),
@@ -171,7 +174,7 @@ constexpr character_run character_runs[] = {
     {KEY_1, "1234567890-=", "!\"\xA3$%^&*()_+"},   // 0xA3 the pound sign
     {KEY_Q, "qwertyuiop[]", "QWERTYUIOP{}"},
     {KEY_A, "asdfghjkl;'", "ASDFGHJKL:@"},
-    {KEY_BACKTICK, "`", "\xAC"},                    // 0xAC the not sign
+    {KEY_BACKTICK, "`", "\xAC"},   // 0xAC the not sign
     {KEY_HASH, "#", "~"},
     {KEY_Z, "zxcvbnm,./", "ZXCVBNM<>?"},
     {KEY_NUM_ASTERISK, "*", "*"},
@@ -220,7 +223,7 @@ static_assert(character_runs_match(), "a key without its shifted character");
 constexpr character_table characters_unshifted = character_table_make(false);
 constexpr character_table characters_shifted = character_table_make(true);
 
-} // namespace
+}   // namespace
 
 // Clears every table of state, then puts the handler on line 1 with state's live table as the
 // one it writes. Does nothing when already installed. state must stay valid until

@@ -17,7 +17,7 @@ void item_release(void *data, void *parameter)
                        *static_cast<keyvalue_release *>(parameter));
 }
 
-} // namespace
+}   // namespace
 
 // A new empty list, owned by the caller, who releases it with keyvalue_free; null when
 // memory is exhausted.

@@ -19,7 +19,7 @@ llist_item *item_allocate()
 
 void item_free(llist_item *item) { memory_release(item); }
 
-} // namespace
+}   // namespace
 
 // Forgets the nodes of a list without releasing them; only for a list that holds none
 // or whose nodes have another owner.

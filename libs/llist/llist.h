@@ -12,7 +12,7 @@ struct llist_item {
 
 // No tail pointer and no count: a plain value, embedded in records and returned by value.
 struct llist {
-    llist_item *first;  // null when the list is empty
+    llist_item *first;   // null when the list is empty
 };
 
 // A link is the list's first field or a node's next field; both come first in their

@@ -24,7 +24,7 @@ bool allocation_fails()
     return false;
 }
 
-} // namespace
+}   // namespace
 
 void *memory_allocate(size_t size)
 {
@@ -67,10 +67,7 @@ void memory_release(void *block)
     std::free(block);
 }
 
-void memory_fail_allocation(unsigned long n)
-{
-    failing_allocation = n == 0 ? 0 : allocations + n;
-}
+void memory_fail_allocation(unsigned long n) { failing_allocation = n == 0 ? 0 : allocations + n; }
 
 unsigned long memory_allocation_count() { return allocations; }
 

@@ -29,7 +29,7 @@ void fail(const char *what)
     std::exit(1);
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

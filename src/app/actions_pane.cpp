@@ -54,7 +54,7 @@ void pane_list_keep_in_window(brivane_actions_pane *pane, const brivane_actions_
         pane->scroll_y = 0;
 }
 
-} // namespace
+}   // namespace
 
 // Opens the selected game's pane (it has at least one action) from the side of the view
 // that leaves the cursor's tile in sight as the view pans away from it, with its entries laid
@@ -67,9 +67,11 @@ void brivane_actions_pane_open(brivane_menu *menu)
     const brivane_scrolling_screen &s = menu->scrolling_screen;
     brivane_actions_pane &pane = menu->actions_pane;
     pane.slide = 0;
-    pane.side = s.cursor_x - s.scroll_x < PANE_LEFT_BELOW ? ACTIONS_PANE_SIDE_LEFT : ACTIONS_PANE_SIDE_RIGHT;
-    pane.x = static_cast<int16_t>(pane.side == ACTIONS_PANE_SIDE_LEFT ? s.scroll_x - ACTIONS_PANE_WIDTH
-                                                              : s.scroll_x + VIEW_WIDTH);
+    pane.side = s.cursor_x - s.scroll_x < PANE_LEFT_BELOW ? ACTIONS_PANE_SIDE_LEFT
+                                                          : ACTIONS_PANE_SIDE_RIGHT;
+    pane.x =
+        static_cast<int16_t>(pane.side == ACTIONS_PANE_SIDE_LEFT ? s.scroll_x - ACTIONS_PANE_WIDTH
+                                                                 : s.scroll_x + VIEW_WIDTH);
     pane.y = s.scroll_y;
     pane.phase = ACTIONS_PANE_PHASE_SLIDING_IN;
     pane.scroll_y = 0;
@@ -141,4 +143,3 @@ void brivane_actions_pane_update(brivane_menu *menu, brivane_interface_triggers 
         adlib_trigger_patch(&menu->adlib, EFFECT_PANE_CLOSE);
     }
 }
-

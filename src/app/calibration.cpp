@@ -75,7 +75,7 @@ void bottom_right_store(brivane_menu *menu)
     menu->gamepad_calibration_y_b = setting_of(y->axis_raw);
 }
 
-} // namespace
+}   // namespace
 
 // Starts the calibration screen at its first step, with no marker drawn yet and the panel to
 // be drawn whole with the first prompt. Works with the joystick off too: the readings then
@@ -114,17 +114,10 @@ void brivane_calibration_bar_update(brivane_menu *menu, brivane_interface_trigge
     if (triggers.activate) {
         switch (bar->step) {
         case STEP_CENTRE:
-        case STEP_CENTRE_AGAIN:
-            centre_store(menu);
-            break;
-        case STEP_TOP_LEFT:
-            top_left_store(menu);
-            break;
-        case STEP_BOTTOM_RIGHT:
-            bottom_right_store(menu);
-            break;
-        default:
-            break;
+        case STEP_CENTRE_AGAIN: centre_store(menu); break;
+        case STEP_TOP_LEFT: top_left_store(menu); break;
+        case STEP_BOTTOM_RIGHT: bottom_right_store(menu); break;
+        default: break;
         }
         if (bar->step == STEP_ACCEPT) {
             bar->active = 0;

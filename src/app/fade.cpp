@@ -27,7 +27,7 @@ constexpr int16_t PANNING_ABOVE_SPLIT_ONLY = 1;
 
 constexpr uint16_t GRAPHICS_INDEX = 0x3CE;   // write: register index
 constexpr uint16_t GRAPHICS_DATA = 0x3CF;
-constexpr uint8_t GRAPHICS_BIT_MASK = 0x08;  // bits of each byte a store may change
+constexpr uint8_t GRAPHICS_BIT_MASK = 0x08;   // bits of each byte a store may change
 constexpr uint8_t BIT_MASK_ALL_BITS = 0xFF;
 
 // The reveal: the counter runs to OPENING_FRAME_LAST, or stands at OPENING_FRAME_OFF when the
@@ -58,7 +58,7 @@ bool fade_advance(brivane_menu *menu, const uint8_t *source, bool towards_black)
     return menu->fade_step >= FADE_END;
 }
 
-} // namespace
+}   // namespace
 
 // Advances the screen state machine by one frame: the text screen darkens, the menu's mode is
 // set and the menu rises; on leaving the menu darkens, text mode returns and, for a quit, the
@@ -83,8 +83,7 @@ void brivane_fade_update(brivane_menu *menu)
             menu->fade_step = 0;
         }
         break;
-    case SCREEN_STATE_RUNNING:
-        break;
+    case SCREEN_STATE_RUNNING: break;
     case SCREEN_STATE_FADE_OUT_MENU:
         if (fade_advance(menu, menu->palette_332, true)) {
             brivane_video_leave_menu_mode();
@@ -103,8 +102,7 @@ void brivane_fade_update(brivane_menu *menu)
         if (fade_advance(menu, menu->palette_startup, false))
             menu->quit_requested = 1;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -121,8 +119,8 @@ void brivane_opening_animation_update(brivane_menu *menu)
     const int32_t frame = menu->opening_animation_frame;
     for (int c = 0; c < DATABASE_GRID_COLUMNS; c++) {
         for (int r = 0; r < DATABASE_GRID_ROWS; r++) {
-            int32_t level = REVEAL_PER_FRAME * frame - REVEAL_DELAY_PER_COLUMN * c -
-                            REVEAL_DELAY_PER_ROW * r;
+            int32_t level =
+                REVEAL_PER_FRAME * frame - REVEAL_DELAY_PER_COLUMN * c - REVEAL_DELAY_PER_ROW * r;
             if (level < 0)
                 level = 0;
             if (level > REVEAL_LEVEL_FULL)

@@ -105,7 +105,7 @@ void joystick_trigger(const brivane_menu *menu, brivane_interface_triggers *t)
         t->down = 1;
 }
 
-} // namespace
+}   // namespace
 
 // The frame's input step: the key tables, then the joystick through the reader gamepad_enabled
 // names (none for 0). A failed BIOS read leaves last frame's joystick state; nothing is
@@ -140,7 +140,8 @@ brivane_interface_triggers brivane_interface_triggers_gather(brivane_menu *menu)
 void brivane_interface_gamepad_quieten(brivane_menu *menu, brivane_interface_triggers triggers)
 {
     BRIVANE_ASSERT(menu);
-    if (!triggers.quiet_pad || menu->gamepad_enabled == GAMEPAD_MODE_OFF || !calibration_usable(menu))
+    if (!triggers.quiet_pad || menu->gamepad_enabled == GAMEPAD_MODE_OFF ||
+        !calibration_usable(menu))
         return;
     menu->gamepad_calibration_x_l = 0;
     menu->gamepad_calibration_x_c = 0;

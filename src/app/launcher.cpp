@@ -94,7 +94,7 @@ bool batch_file_replace()
     return false;
 }
 
-} // namespace
+}   // namespace
 
 // Makes the two commands that end every VANERUN.BAT: the drive of the program's path, then CD
 // to the path's directory (with its backslash when it is a root). Leading CR, LF, TAB and
@@ -181,9 +181,9 @@ int16_t brivane_write_batch_ruzaro_file_for_action(brivane_menu *menu, brivane_a
 // Launches action a: writes VANERUN.BAT and starts the fade-out that ends the program with
 // exit kind launch; returns LAUNCH_WRITTEN. Returns LAUNCH_REFUSED, with "Selected action is
 // empty" in the status bar, for an action without lines; nothing is written. Returns
-// LAUNCH_FAILED when the file cannot be written: the screen is then in text mode with the banner and the error printed, and the
-// program is set to quit at the top of the next frame without a fade. The caller plays the
-// acceptance sound on LAUNCH_WRITTEN.
+// LAUNCH_FAILED when the file cannot be written: the screen is then in text mode with the banner
+// and the error printed, and the program is set to quit at the top of the next frame without a
+// fade. The caller plays the acceptance sound on LAUNCH_WRITTEN.
 int16_t brivane_action_launch(brivane_menu *menu, brivane_action *a)
 {
     BRIVANE_ASSERT(menu);

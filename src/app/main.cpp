@@ -86,7 +86,7 @@ void frame_run(brivane_menu *menu)
     menu->vram_target_page ^= 1;
 }
 
-} // namespace
+}   // namespace
 
 // A ready menu record for the program at brivane_application_fullpath (its DOS path), owned by
 // the caller and released with brivane_free; null when any step fails (no memory, a path

@@ -52,9 +52,9 @@ enum gamepad_mode : int32_t {
 
 // What an attempt to launch an action gives.
 enum launch_result : int16_t {
-    LAUNCH_FAILED = -1,          // VANERUN.BAT could not be written: the program is leaving
-    LAUNCH_WRITTEN = 0,          // VANERUN.BAT was written and the fade-out began
-    LAUNCH_REFUSED = 1,          // nothing to launch: a message is in the status bar
+    LAUNCH_FAILED = -1,   // VANERUN.BAT could not be written: the program is leaving
+    LAUNCH_WRITTEN = 0,   // VANERUN.BAT was written and the fade-out began
+    LAUNCH_REFUSED = 1,   // nothing to launch: a message is in the status bar
 };
 
 // The menu's sound effects, by the effect number the card plays.
@@ -78,7 +78,7 @@ struct page_state {
     int16_t cursor_x;            // where the grid cursor was drawn (top-left of its box)
     int16_t cursor_y;
     uint8_t reveal_levels[DATABASE_GRID_COLUMNS * DATABASE_GRID_ROWS];   // index x * 9 + y
-    region2d pane_region;        // the part of the view that showed the actions pane
+    region2d pane_region;   // the part of the view that showed the actions pane
     int16_t pane_cursor_y;
     int16_t pane_cursor_h;
     int16_t pane_scroll_y;
@@ -86,38 +86,38 @@ struct page_state {
 
 struct brivane_calibration_bar {
     int16_t active;
-    region2d marker;             // the stick marker drawn last; width 0 for none
-    int16_t step;                // 0 to 4
+    region2d marker;   // the stick marker drawn last; width 0 for none
+    int16_t step;      // 0 to 4
     char readout[CALIBRATION_READOUT_LENGTH];
 };
 
 struct brivane_scrolling_screen {
     int16_t cursor_frame;
-    int32_t cursor_slot_x;       // the slot under the cursor; saved in BRIVANE.INI
+    int32_t cursor_slot_x;   // the slot under the cursor; saved in BRIVANE.INI
     int32_t cursor_slot_y;
-    int16_t cursor_x;            // where the cursor box is drawn, in grid pixels
+    int16_t cursor_x;   // where the cursor box is drawn, in grid pixels
     int16_t cursor_y;
-    region2d grid_area;          // all tiles, in grid pixels
-    region2d grid_frame;         // grid_area grown by the tile border
-    int16_t scroll_x;            // the grid pixel at the top left of the view
+    region2d grid_area;    // all tiles, in grid pixels
+    region2d grid_frame;   // grid_area grown by the tile border
+    int16_t scroll_x;      // the grid pixel at the top left of the view
     int16_t scroll_y;
     uint8_t reveal_levels[DATABASE_GRID_COLUMNS][DATABASE_GRID_ROWS];   // 0 to 32
 };
 
 struct brivane_actions_pane_item {
-    int16_t y;                   // top of the entry's text, from the top of the list
+    int16_t y;   // top of the entry's text, from the top of the list
     int16_t h;
-    brivane_action *action;      // null for the closing entry
+    brivane_action *action;   // null for the closing entry
 };
 
 struct brivane_actions_pane {
-    int16_t phase;               // an actions_pane_phase
-    int16_t side;                // an actions_pane_side
-    int16_t slide;               // how far the view is panned for the pane, 0 to 148
-    int16_t x;                   // where the pane is drawn, in grid pixels
+    int16_t phase;   // an actions_pane_phase
+    int16_t side;    // an actions_pane_side
+    int16_t slide;   // how far the view is panned for the pane, 0 to 148
+    int16_t x;       // where the pane is drawn, in grid pixels
     int16_t y;
     int16_t scroll_y;
-    int16_t no_items;            // the closing entry included
+    int16_t no_items;   // the closing entry included
     brivane_actions_pane_item items[ACTIONS_PANE_ITEMS];
     int16_t cursor_item;
     int16_t cursor_y;
@@ -137,7 +137,8 @@ struct brivane_menu {
     ::configuration *configuration;
     uint8_t palette_startup[VGA_PALETTE_BYTES];
     uint8_t palette_332[VGA_PALETTE_BYTES];
-    uint8_t colour332_multiplied_palettes[MENU_DARKENED_TABLES * COLOUR332_MULTIPLIED_PALETTE_LENGTH];
+    uint8_t
+        colour332_multiplied_palettes[MENU_DARKENED_TABLES * COLOUR332_MULTIPLIED_PALETTE_LENGTH];
     uint8_t palette_out[VGA_PALETTE_BYTES];
     int16_t palette_out_pending;
     int16_t screen_state;

@@ -51,7 +51,8 @@ int16_t least_of(int16_t a, int16_t b) { return a < b ? a : b; }
 
 void error_show(brivane_menu *menu, const char *message)
 {
-    brivane_status_bar_update(&menu->status_bar, message, &menu->font_palette_status_bar_error_text);
+    brivane_status_bar_update(&menu->status_bar, message,
+                              &menu->font_palette_status_bar_error_text);
 }
 
 void cursor_slot_clamp(brivane_menu *menu)
@@ -84,7 +85,7 @@ void pane_open(brivane_menu *menu)
     brivane_actions_pane_open(menu);
 }
 
-} // namespace
+}   // namespace
 
 // Lays out the grid for the loaded database (menu->db, with at least one column and row),
 // puts the view at (0, 0), brings a cursor slot from an earlier run inside the grid with the

@@ -110,7 +110,7 @@ int16_t settings_file_replace()
     return std::rename(SETTINGS_FILE_NEW, SETTINGS_FILE) == 0 ? 1 : 0;
 }
 
-} // namespace
+}   // namespace
 
 // Creates the menu's configuration (stored in menu->configuration, owned by the record and
 // released with configuration_free), reads BRIVANE.INI into it when the file is there, and
@@ -206,8 +206,8 @@ configuration *brivane_configuration_load_apply(brivane_menu *menu)
          &menu->colour_actions_pane_cursor_interior_dark},
     };
     for (const colour_setting &s : colours)
-        *s.field = configuration_load_colour_string_or_fail_with_and_set_as_332(
-            config, GROUP_THEME, s.key, s.fallback);
+        *s.field = configuration_load_colour_string_or_fail_with_and_set_as_332(config, GROUP_THEME,
+                                                                                s.key, s.fallback);
 
     // The backgrounds were loaded with the plain colours above.
     const text_colour_setting texts[] = {
@@ -223,9 +223,9 @@ configuration *brivane_configuration_load_apply(brivane_menu *menu)
          menu->colour_status_bar_a},
     };
     for (const text_colour_setting &s : texts) {
-        const uint8_t text = colour332_from_colour(
-            configuration_load_colour_string_or_fail_with_and_set(config, GROUP_THEME, s.key,
-                                                                  s.fallback));
+        const uint8_t text =
+            colour332_from_colour(configuration_load_colour_string_or_fail_with_and_set(
+                config, GROUP_THEME, s.key, s.fallback));
         chr_font_palette_derive_from_332(s.palette, text,
                                          colour332_darker_than(text, s.background));
     }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t TEXT_LONGEST = STATUS_BAR_TEXT_LENGTH - 1;   // room for the terminator
 
-} // namespace
+}   // namespace
 
 // Replaces the message with at most 127 characters of s and the 16 bytes of palette, and
 // marks it changed for the drawing. s may be the bar's own text. Both stay the caller's.

@@ -14,7 +14,7 @@ constexpr int STATUS_BAR_TEXT_LENGTH = 128;   // the text and its terminator
 struct brivane_status_bar {
     char text[STATUS_BAR_TEXT_LENGTH];   // always terminated within the 128
     chr_font_palette palette;
-    int16_t text_changed;                // 1 when replaced; cleared by the drawing
+    int16_t text_changed;   // 1 when replaced; cleared by the drawing
 };
 
 void brivane_status_bar_update(brivane_status_bar *status, const char *s,

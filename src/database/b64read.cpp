@@ -45,7 +45,7 @@ uint8_t next_run_colour(b64_bit_reader *r, uint8_t current)
     return current;
 }
 
-} // namespace
+}   // namespace
 
 // A reader at the first of length characters of text; neither is copied, so text must
 // outlive the reader. With no text (null or a length of 0 or less) the reader starts

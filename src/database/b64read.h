@@ -16,11 +16,11 @@ enum tile_graphic_encoding {
 
 // A plain value on the caller's stack; the text it reads is the caller's.
 struct b64_bit_reader {
-    const char *input;          // next character to read
-    int32_t input_remaining;    // characters not yet read
-    uint16_t current_sextet;    // the character being consumed; its next bit is bit 5
-    uint16_t bits_left;         // bits of current_sextet not yet taken, 0 to 6
-    uint16_t exhausted;         // 1 once a bit was wanted beyond the text; then reads give 0
+    const char *input;         // next character to read
+    int32_t input_remaining;   // characters not yet read
+    uint16_t current_sextet;   // the character being consumed; its next bit is bit 5
+    uint16_t bits_left;        // bits of current_sextet not yet taken, 0 to 6
+    uint16_t exhausted;        // 1 once a bit was wanted beyond the text; then reads give 0
 };
 
 b64_bit_reader b64_bit_reader_init(const char *input_data_bytes, int32_t input_data_bytes_length);

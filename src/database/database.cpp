@@ -42,7 +42,7 @@ struct parser {
     llist games;
     brivane_item *game;
     brivane_action *action;
-    char *picture_text;        // the picture section's lines so far; null while none
+    char *picture_text;   // the picture section's lines so far; null while none
     size_t picture_length;
     int16_t last_slot_x;
     int16_t last_slot_y;
@@ -197,19 +197,11 @@ bool line_handle(parser *p, char *line)
         return false;
     }
     switch (a.kind) {
-    case LINE_KIND_TEXT:
-        std::printf("Unexpected text near: %s.\r\n", line);
-        return false;
-    case LINE_KIND_SLOT:
-        return slot_set(p, a);
-    case LINE_KIND_ACTION:
-        return action_open(p, a.action_name);
-    case LINE_KIND_GRAPHIC:
-        p->state = STATE_IN_PICTURE;
-        return true;
-    default:
-        BRIVANE_ASSERT(0);
-        return false;
+    case LINE_KIND_TEXT: std::printf("Unexpected text near: %s.\r\n", line); return false;
+    case LINE_KIND_SLOT: return slot_set(p, a);
+    case LINE_KIND_ACTION: return action_open(p, a.action_name);
+    case LINE_KIND_GRAPHIC: p->state = STATE_IN_PICTURE; return true;
+    default: BRIVANE_ASSERT(0); return false;
     }
 }
 
@@ -286,7 +278,7 @@ bool ascii_letter_or_digit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-} // namespace
+}   // namespace
 
 // Removes the characters CR, LF, TAB and space from both ends of line, in place. Cannot fail.
 void string_whitespace_strip_in_place(char *line)
@@ -309,8 +301,8 @@ line_analysis brivane_database_line_analyse_for_dashes(char *line)
     if (starts_with(line, MARKER_SLOT)) {
         char *rest = line + std::strlen(MARKER_SLOT);
         string_whitespace_strip_in_place(rest);
-        bool valid = std::strlen(rest) == 2 && rest[0] >= 'A' && rest[0] <= 'Z' &&
-                     rest[1] >= '1' && rest[1] <= '9';
+        bool valid = std::strlen(rest) == 2 && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] >= '1' &&
+                     rest[1] <= '9';
         a.kind = valid ? LINE_KIND_SLOT : LINE_KIND_INVALID;
         if (valid) {
             a.column = static_cast<int16_t>(rest[0] - 'A');
@@ -457,8 +449,8 @@ brivane_database *brivane_database_assemble_grid(llist *extracted_items)
     size_t games_to_assign = llist_length(extracted_items);
     if (games_to_assign == 0)
         return nullptr;
-    grid_assembly g{brivane_database_allocate(), extracted_items, games_to_assign,
-                    DATABASE_GRID_SLOTS, -1, -1};
+    grid_assembly g{
+        brivane_database_allocate(), extracted_items, games_to_assign, DATABASE_GRID_SLOTS, -1, -1};
     if (!g.db)
         return nullptr;
     grid_pass_run(&g, PASS_DECLARED_FREE);

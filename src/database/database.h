@@ -26,11 +26,11 @@ struct brivane_item {
     char *name;
     int16_t declared_slot_x;   // the game's own slot line; -1 when it has none
     int16_t declared_slot_y;
-    int16_t slot_x;            // while reading: the placement hint; after placing: the cell
+    int16_t slot_x;   // while reading: the placement hint; after placing: the cell
     int16_t slot_y;
     uint8_t tile_graphic[TILE_GRAPHIC_SIZE];
     uint16_t tile_graphic_missing;   // 1 until a picture has been decoded or generated
-    llist actions;             // brivane_action, in file order
+    llist actions;                   // brivane_action, in file order
 };
 
 // The grid owns every game in it; null cells are vacant.

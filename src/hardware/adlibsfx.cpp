@@ -82,7 +82,7 @@ int field(int16_t value, uint16_t mask) { return static_cast<uint16_t>(value) & 
 // The first operator slot of the card's channel ch: 0-2, 8-10, 16-18.
 int slot_base(int ch) { return (ch / 3) * 8 + ch % 3; }
 
-} // namespace
+}   // namespace
 
 // Detects a card by starting its timer 1 and reading the flags before and after; leaves the
 // timers stopped. On success sets acquired to 1 and silences the card; otherwise (no card,

@@ -45,14 +45,13 @@ int field_scaled(int v, uint16_t factor)
     return static_cast<uint16_t>(static_cast<uint16_t>(v * factor) + 128) >> 8;
 }
 
-} // namespace
+}   // namespace
 
 // The nearest 3-3-2 colour to 8-bit components, each field rounded on its own with halves
 // rounding down (0x80 gives red 4 and blue 2). Cannot fail.
 uint8_t colour332_from_rgb(uint8_t r, uint8_t g, uint8_t b)
 {
-    return pack((RED_MAX * r + 127) / 255, (GREEN_MAX * g + 127) / 255,
-                (BLUE_MAX * b + 127) / 255);
+    return pack((RED_MAX * r + 127) / 255, (GREEN_MAX * g + 127) / 255, (BLUE_MAX * b + 127) / 255);
 }
 
 // colour332_from_rgb of a colour's red, green and blue. Cannot fail.

@@ -12,8 +12,8 @@ namespace {
 
 // Read: axis one-shots in bits 0-3, buttons in bits 4-7; write: starts the one-shots.
 constexpr uint16_t GAME_PORT = 0x201;
-constexpr uint8_t GAME_PORT_START = 0;         // any byte starts the one-shots
-constexpr int GAME_PORT_BUTTON_SHIFT = 4;      // button of channel k in bit 4+k, 0 while down
+constexpr uint8_t GAME_PORT_START = 0;      // any byte starts the one-shots
+constexpr int GAME_PORT_BUTTON_SHIFT = 4;   // button of channel k in bit 4+k, 0 while down
 constexpr uint8_t AXIS_A_X = 0x01;
 constexpr uint8_t AXIS_A_Y = 0x02;
 
@@ -60,7 +60,7 @@ int16_t position_of(int32_t raw, int32_t lo, int32_t ce, int32_t hi)
     return static_cast<int16_t>(((raw - ce) * 1024 / (ce - lo)) >> 2);
 }
 
-} // namespace
+}   // namespace
 
 // Zeroes the whole record: no calibration, every flag 0. Cannot fail.
 void gamepadstate_init(gamepadstate *gamepad)
@@ -152,8 +152,8 @@ void gamepadstate_currprev_analyse(gamepadstate *gamepad)
 
 // Times stick A's one-shots into axis_raw of channels 0 and 1, in port reads: the reads after
 // the first that still saw the bit set, AXIS_READS when it was already clear at the first read,
-// AXIS_READS - 1 when it never fell. Interrupts are off for up to AXIS_READS reads so no handler stretches a count;
-// they are on again afterwards. Cannot fail.
+// AXIS_READS - 1 when it never fell. Interrupts are off for up to AXIS_READS reads so no handler
+// stretches a count; they are on again afterwards. Cannot fail.
 void gamepadstate_portio_read_axes(gamepadstate *gamepad)
 {
     BRIVANE_ASSERT(gamepad);

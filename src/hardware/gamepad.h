@@ -13,23 +13,23 @@ constexpr int GAMEPADSTATE_CHANNELS = 4;
 // and is 0 while the calibration's low and high lie less than 30 apart.
 struct gamepad_channel {
     uint8_t button_prev;
-    uint8_t button_curr;        // 1 while the button is down
+    uint8_t button_curr;   // 1 while the button is down
     uint8_t button_idle;
     uint8_t button_pressed;
     uint8_t button_held;
     uint8_t button_released;
-    int16_t axis_raw;           // this frame's reading, in the reader's units
-    int16_t calibration_low;    // raw reading at full left (X) or top (Y)
+    int16_t axis_raw;          // this frame's reading, in the reader's units
+    int16_t calibration_low;   // raw reading at full left (X) or top (Y)
     int16_t calibration_centre;
     int16_t calibration_high;   // raw reading at full right (X) or bottom (Y)
     int16_t axis_position;
-    uint8_t low_prev;           // low: position <= -200
+    uint8_t low_prev;   // low: position <= -200
     uint8_t low_curr;
     uint8_t low_idle;
     uint8_t low_pressed;
     uint8_t low_held;
     uint8_t low_released;
-    uint8_t high_prev;          // high: position >= 200
+    uint8_t high_prev;   // high: position >= 200
     uint8_t high_curr;
     uint8_t high_idle;
     uint8_t high_pressed;

@@ -13,14 +13,14 @@ namespace {
 constexpr uint16_t ATTRIBUTE_PORT = 0x3C0;        // write: index, then data, by the flip-flop
 constexpr uint16_t ATTRIBUTE_DATA_READ = 0x3C1;   // read-only: data at the current index
 constexpr uint16_t MISC_OUTPUT_WRITE = 0x3C2;     // write-only
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;        // data at 0x3C5
+constexpr uint16_t SEQUENCER_INDEX = 0x3C4;       // data at 0x3C5
 constexpr uint16_t DAC_READ_INDEX = 0x3C7;        // write-only; reads then go through DAC_DATA
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;              // red, green, blue, then the next entry
-constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;      // read-only
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;         // data at 0x3CF
-constexpr uint16_t CRTC_INDEX = 0x3D4;             // data at 0x3D5
-constexpr uint16_t INPUT_STATUS_1 = 0x3DA;        // read-only; resets the attribute flip-flop
+constexpr uint16_t DAC_DATA = 0x3C9;           // red, green, blue, then the next entry
+constexpr uint16_t MISC_OUTPUT_READ = 0x3CC;   // read-only
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE;     // data at 0x3CF
+constexpr uint16_t CRTC_INDEX = 0x3D4;         // data at 0x3D5
+constexpr uint16_t INPUT_STATUS_1 = 0x3DA;     // read-only; resets the attribute flip-flop
 
 constexpr uint8_t SEQUENCER_RESET = 0x00;
 constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;
@@ -44,7 +44,7 @@ constexpr uint8_t ATTRIBUTE_HORIZONTAL_PANNING = 0x33;
 constexpr uint8_t SEQUENCER_RESET_SYNCHRONOUS = 0x02;    // 0 holds the sequencer in reset
 constexpr uint8_t SEQUENCER_RESET_ASYNCHRONOUS = 0x01;   // 0 holds the sequencer in reset
 constexpr uint8_t SEQUENCER_MEMORY_MODE_CHAIN_4 = 0x08;
-constexpr uint8_t MISC_OUTPUT_CLOCK_SELECT = 0x0C;        // 00 selects the 25 MHz dot clock
+constexpr uint8_t MISC_OUTPUT_CLOCK_SELECT = 0x0C;   // 00 selects the 25 MHz dot clock
 constexpr uint8_t GRAPHICS_MODE_READ_COMPARE = 0x08;
 constexpr uint8_t CRTC_OVERFLOW_LINE_COMPARE_8 = 0x10;   // not covered by the write protect
 constexpr uint8_t CRTC_MAXIMUM_SCAN_LINE_LINE_COMPARE_9 = 0x40;
@@ -89,7 +89,7 @@ void indexed_bit_set(uint16_t index_port, uint8_t index, uint8_t bit, int16_t en
     pc_interrupts_enable();
 }
 
-} // namespace
+}   // namespace
 
 // Sets a video mode through the BIOS (INT 10h, AH=0). Cannot fail.
 void video_bios_set_mode(uint8_t mode) { pc_bios_set_video_mode(mode); }
@@ -222,8 +222,7 @@ void video_set_read_mode_compare(int16_t enabled)
 // Cannot fail.
 void video_set_chain_4(int16_t enabled)
 {
-    indexed_bit_set(SEQUENCER_INDEX, SEQUENCER_MEMORY_MODE, SEQUENCER_MEMORY_MODE_CHAIN_4,
-                    enabled);
+    indexed_bit_set(SEQUENCER_INDEX, SEQUENCER_MEMORY_MODE, SEQUENCER_MEMORY_MODE_CHAIN_4, enabled);
 }
 
 // Locks (enabled) or unlocks CRTC registers 0 to 7, apart from the line compare bit of the
@@ -367,8 +366,7 @@ void palette_lerp_range_to_colour(uint8_t *out, const uint8_t *a, int16_t begin,
 }
 
 // palette_lerp_range_to_colour over all VGA_PALETTE_LENGTH entries.
-void palette_lerp_to_colour(uint8_t *out, const uint8_t *a, colour c, int16_t step,
-                            int16_t steps)
+void palette_lerp_to_colour(uint8_t *out, const uint8_t *a, colour c, int16_t step, int16_t steps)
 {
     BRIVANE_ASSERT(out);
     BRIVANE_ASSERT(a);

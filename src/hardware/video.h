@@ -56,6 +56,5 @@ void video_palette_write_all_colour(colour c);
 
 void palette_lerp_range_to_colour(uint8_t *out, const uint8_t *a, int16_t begin, int16_t count,
                                   colour c, int16_t step, int16_t steps);
-void palette_lerp_to_colour(uint8_t *out, const uint8_t *a, colour c, int16_t step,
-                            int16_t steps);
+void palette_lerp_to_colour(uint8_t *out, const uint8_t *a, colour c, int16_t step, int16_t steps);
 void palette_generate_332_palette(uint8_t *p);

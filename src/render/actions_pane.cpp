@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int16_t PANE_HEIGHT = 200;                 // the pane fills the view's height
+constexpr int16_t PANE_HEIGHT = 200;   // the pane fills the view's height
 constexpr int16_t PANE_EDGE_RIGHT = ACTIONS_PANE_WIDTH - 1;
-constexpr int16_t TEXT_LEFT = 7;                     // the text column, from the pane's left
+constexpr int16_t TEXT_LEFT = 7;   // the text column, from the pane's left
 constexpr int16_t TEXT_WIDTH = 134;
 constexpr int16_t TEXT_SPACING = 1;
 constexpr int16_t FIRST_ENTRY_Y = 6;
-constexpr int16_t ENTRY_GAP = 5;                     // between two actions
-constexpr int16_t CLOSING_ENTRY_GAP = 8;             // more before "Cancel"
+constexpr int16_t ENTRY_GAP = 5;           // between two actions
+constexpr int16_t CLOSING_ENTRY_GAP = 8;   // more before "Cancel"
 constexpr const char *CLOSING_ENTRY_TEXT = "Cancel";
 // The cursor box: 140 pixels wide from the pane's x + 4, from 4 rows above the entry's text
 // to 2 rows below it; the interior outline lies one pixel inside the exterior.
 constexpr int16_t CURSOR_LEFT = 4;
-constexpr int16_t CURSOR_RIGHT = 143;                // the exterior's last column
+constexpr int16_t CURSOR_RIGHT = 143;   // the exterior's last column
 constexpr int16_t CURSOR_ABOVE = 4;
 // The cursor changes between its light and dark colours every this many frames.
 constexpr int16_t CURSOR_PHASE_FRAMES = 24;
@@ -41,7 +41,7 @@ void drawing_arguments_check(const brivane_menu *menu, const region2d *region)
     BRIVANE_ASSERT(region->h > 0);
 }
 
-} // namespace
+}   // namespace
 
 // Lays out the entries of the pane for menu->selected_item: its first 30 actions in list
 // order, each name word-wrapped in place into the 134-pixel text column (the breaks become
@@ -67,9 +67,9 @@ void brivane_actions_pane_populate_items(brivane_menu *menu)
         pane.items[pane.no_items++] = brivane_actions_pane_item{y, height, action};
         y = static_cast<int16_t>(y + height + ENTRY_GAP);
     }
-    pane.items[pane.no_items++] = brivane_actions_pane_item{
-        static_cast<int16_t>(y + CLOSING_ENTRY_GAP),
-        static_cast<int16_t>(chr_font_line_height(menu->font)), nullptr};
+    pane.items[pane.no_items++] =
+        brivane_actions_pane_item{static_cast<int16_t>(y + CLOSING_ENTRY_GAP),
+                                  static_cast<int16_t>(chr_font_line_height(menu->font)), nullptr};
     pane.cursor_item = 0;
     pane.cursor_y = pane.items[0].y;
     pane.cursor_h = pane.items[0].h;

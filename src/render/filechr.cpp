@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
 constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;  // bits 3-0: the planes a store reaches
+constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 // File layout: line height, space advance, then width, top and height of each glyph.
 constexpr int OFFSET_LINE_HEIGHT = 0;
@@ -129,8 +129,7 @@ bool glyph_draw(const text_target &t, int glyph, int x, int line_top)
     const int y0 = max_of(line_top, t.clip_y) + max_of(d.top - cut_top, 0);
 
     const uint8_t *bitmap = t.font->glyph_bitmaps[glyph];
-    uint16_t address =
-        static_cast<uint16_t>((t.origin + int32_t{y0} * MODEX_ROW_PIXELS + x) >> 2);
+    uint16_t address = static_cast<uint16_t>((t.origin + int32_t{y0} * MODEX_ROW_PIXELS + x) >> 2);
     for (int i = 0; i < d.width; i++) {
         const int xc = x + i;
         if (xc >= t.right)
@@ -152,8 +151,8 @@ bool glyph_draw(const text_target &t, int glyph, int x, int line_top)
     return false;
 }
 
-void drawing_arguments_check(const chr_font *font, const chr_font_palette *palette,
-                             const char *s, const region2d *region)
+void drawing_arguments_check(const chr_font *font, const chr_font_palette *palette, const char *s,
+                             const region2d *region)
 {
     BRIVANE_ASSERT(font);
     BRIVANE_ASSERT(palette);
@@ -163,7 +162,7 @@ void drawing_arguments_check(const chr_font *font, const chr_font_palette *palet
     BRIVANE_ASSERT(region->h > 0);
 }
 
-} // namespace
+}   // namespace
 
 // Loads the font file filename (opened "rb") into one block. Returns null, with nothing left
 // open or allocated, when the file cannot be opened, sized or read, when it is shorter than

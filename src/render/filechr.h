@@ -7,7 +7,7 @@
 #include "hardware/col332.h"
 #include "render/region2d.h"
 
-constexpr int CHR_FONT_GLYPHS = 94;               // "!" to "~"
+constexpr int CHR_FONT_GLYPHS = 94;   // "!" to "~"
 constexpr int CHR_FONT_FIRST_GLYPH = 33;
 constexpr int CHR_FONT_HEADER_BYTES = 2 + 3 * CHR_FONT_GLYPHS;   // 284: before the bitmaps
 

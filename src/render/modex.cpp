@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
 constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;  // bits 3-0: the planes a store reaches
+constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 constexpr uint8_t PLANES_ALL = 0x0F;
 constexpr uint8_t PLANES_EVEN = 0x05;   // planes 0 and 2: the even pixels of a quad
@@ -83,9 +83,9 @@ quad_parts rectangle_split(int16_t page, const region2d *region)
             static_cast<uint8_t>((PLANES_ALL >> missing_right) &
                                  (PLANES_ALL << missing_left_pixels_in_first_quad) & PLANES_ALL);
         const bool plane_2_inside = missing_left_pixels_in_first_quad <= 2 && missing_right <= 1;
-        out.parts[out.count++] = quad_part{a, 1, mask, PLANE_2, plane_2_inside,
-                                           static_cast<uint8_t>(mask & PLANES_ODD), true};
-        BRIVANE_ASSERT(((x + (4-missing_left_pixels_in_first_quad)) & 3) == 0);
+        out.parts[out.count++] = quad_part{
+            a, 1, mask, PLANE_2, plane_2_inside, static_cast<uint8_t>(mask & PLANES_ODD), true};
+        BRIVANE_ASSERT(((x + (4 - missing_left_pixels_in_first_quad)) & 3) == 0);
         a = static_cast<uint16_t>(a + 1);
         x += QUAD_PIXELS - missing_left_pixels_in_first_quad;
         w -= QUAD_PIXELS - missing_left_pixels_in_first_quad - missing_right;
@@ -108,14 +108,19 @@ quad_parts rectangle_split(int16_t page, const region2d *region)
         const int missing_right = (QUAD_PIXELS - right) & 3;
         if (missing_right != 0) {
             const uint8_t mask = static_cast<uint8_t>(PLANES_ALL >> missing_right);
-            out.parts[out.count++] = quad_part{a, 1, mask, static_cast<uint8_t>(mask & PLANES_EVEN),
-                                               true, PLANE_1, missing_right <= 2};
+            out.parts[out.count++] = quad_part{a,
+                                               1,
+                                               mask,
+                                               static_cast<uint8_t>(mask & PLANES_EVEN),
+                                               true,
+                                               PLANE_1,
+                                               missing_right <= 2};
         }
     }
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // The pixel index of the origin of drawing target page: -1 the status-bar area, 0 page 0,
 // any other value page 1. Cannot fail.
@@ -183,8 +188,8 @@ void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_
 
 // Draws the pixels l .. r - 1 of row y that lie inside region (the clip rectangle, not
 // empty); nothing when none do. Asserts r > l.
-void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y,
-                                      uint8_t colour, const region2d *region)
+void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y, uint8_t colour,
+                                      const region2d *region)
 {
     BRIVANE_ASSERT(region);
     BRIVANE_ASSERT(region->w > 0);
@@ -203,8 +208,8 @@ void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_
 
 // Draws the pixels t .. b - 1 of column x that lie inside region (the clip rectangle, not
 // empty); nothing when none do. Asserts b > t.
-void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b,
-                                      uint8_t colour, const region2d *region)
+void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b, uint8_t colour,
+                                      const region2d *region)
 {
     BRIVANE_ASSERT(region);
     BRIVANE_ASSERT(region->w > 0);

@@ -21,10 +21,10 @@ int32_t brivane_modex_page_origin(int16_t page);
 void brivane_modex_draw_filled_rectangle_flat(int16_t page, uint8_t colour, const region2d *region);
 void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_even,
                                                    const region2d *region, uint8_t colour_odd);
-void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y,
-                                      uint8_t colour, const region2d *region);
-void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b,
-                                      uint8_t colour, const region2d *region);
+void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y, uint8_t colour,
+                                      const region2d *region);
+void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b, uint8_t colour,
+                                      const region2d *region);
 
 // The two-colour outline of a cursor box whose outer edge runs from (left, top) to (right,
 // bottom), both included: the interior outline one pixel inside it, and the exterior outline

@@ -32,7 +32,7 @@ void append_if_not_empty(region2d *result, int16_t *count, int x, int y, int w, 
     (*count)++;
 }
 
-} // namespace
+}   // namespace
 
 // The overlap of a and b into out. Returns 1 when it is not empty; else 0, with out
 // untouched when a or b is empty and otherwise left with w <= 0, so out never reads as a

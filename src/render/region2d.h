@@ -13,9 +13,8 @@ struct region2d {
     int16_t h;
 };
 
-static_assert(sizeof(region2d) == 8 && offsetof(region2d, x) == 0 &&
-              offsetof(region2d, y) == 2 && offsetof(region2d, w) == 4 &&
-              offsetof(region2d, h) == 6);
+static_assert(sizeof(region2d) == 8 && offsetof(region2d, x) == 0 && offsetof(region2d, y) == 2 &&
+              offsetof(region2d, w) == 4 && offsetof(region2d, h) == 6);
 
 // region2d_subtract writes at most a left, a right, a top and a bottom strip.
 constexpr int REGION2D_SUBTRACT_MAX_RESULTS = 4;
@@ -27,7 +26,7 @@ constexpr int INVALIDATION_REGION2D_LIST_MAX_REGIONS = 20;
 // the empty ones; slots never filled are all zero.
 struct invalidation_region2d_list {
     region2d regions[INVALIDATION_REGION2D_LIST_MAX_REGIONS];
-    int16_t no_regions;     // slots filled so far, 0 to INVALIDATION_REGION2D_LIST_MAX_REGIONS
+    int16_t no_regions;   // slots filled so far, 0 to INVALIDATION_REGION2D_LIST_MAX_REGIONS
 };
 
 int16_t region2d_intersection(region2d *out, const region2d *a, const region2d *b);

@@ -11,10 +11,10 @@ namespace {
 
 constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
 constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;  // bits 3-0: the planes a store reaches
+constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 constexpr int PLANES = 4;
-constexpr int16_t CURSOR_OFFSET = 3;          // the box lies 3 pixels up and left of the tile
+constexpr int16_t CURSOR_OFFSET = 3;   // the box lies 3 pixels up and left of the tile
 // Cursor blink: each phase lasts this many frames.
 constexpr int16_t CURSOR_PHASE_FRAMES = 21;
 // A border box is one pixel around the tile: 78 x 38, its right line 77 past its left.
@@ -100,8 +100,8 @@ void borders_vertical_draw(const brivane_menu *menu, const region2d *zone, int i
     const int gy = menu->scrolling_screen.grid_area.y;
     const bool rounded = menu->scrolling_screen_tiles_rounded != 0;
     const int segment_offset = rounded ? ROUNDED_CORNER : 0;
-    const int segment_height = rounded ? BORDER_BOX_BOTTOM + 1 - 2 * ROUNDED_CORNER
-                                       : BORDER_BOX_BOTTOM + 1;
+    const int segment_height =
+        rounded ? BORDER_BOX_BOTTOM + 1 - 2 * ROUNDED_CORNER : BORDER_BOX_BOTTOM + 1;
     const int zr = right_of(*zone);
     const int zb = bottom_of(*zone);
 
@@ -129,8 +129,8 @@ void borders_vertical_draw(const brivane_menu *menu, const region2d *zone, int i
 
 // The horizontal border lines of boxes i0 .. i1, j0 .. j1 and, with rounded tiles, the 2 x 2
 // corner blocks of those boxes given back to the background.
-void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int i0, int i1,
-                             int j0, int j1)
+void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int i0, int i1, int j0,
+                             int j1)
 {
     const int16_t page = menu->vram_target_page;
     const int gx = menu->scrolling_screen.grid_area.x;
@@ -182,8 +182,8 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
         // The first column of the part in plane p: pages start on a quad, so plane = x mod 4.
         const int first = part->x + ((p - part->x) & (PLANES - 1));
         for (int x = first; x < r; x += PLANES) {
-            uint16_t address = static_cast<uint16_t>(
-                (origin + int32_t{part->y} * MODEX_ROW_PIXELS + x) >> 2);
+            uint16_t address =
+                static_cast<uint16_t>((origin + int32_t{part->y} * MODEX_ROW_PIXELS + x) >> 2);
             const uint8_t *source = picture + (x - tx) * TILE_HEIGHT + (part->y - ty);
             for (int v = 0; v < part->h; v++) {
                 const uint8_t c = source[v];
@@ -238,11 +238,10 @@ void tiles_draw(const brivane_menu *menu, const region2d *zone)
             if (!region2d_intersection(&part, &tile, zone))
                 continue;
             const int level = static_cast<int8_t>(menu->scrolling_screen.reveal_levels[c][r]);
-            const uint8_t *table =
-                level > 0 && level < REVEAL_LEVEL_FULL
-                    ? menu->colour332_multiplied_palettes +
-                          (level - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH
-                    : nullptr;
+            const uint8_t *table = level > 0 && level < REVEAL_LEVEL_FULL
+                                       ? menu->colour332_multiplied_palettes +
+                                             (level - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH
+                                       : nullptr;
             const brivane_item *item = db->grid[c][r];
             if (level <= 0) {
                 brivane_modex_draw_filled_rectangle_flat(page, 0, &part);
@@ -259,7 +258,7 @@ void tiles_draw(const brivane_menu *menu, const region2d *zone)
     }
 }
 
-} // namespace
+}   // namespace
 
 // The rectangle of slot (slot_x, slot_y)'s tile in grid pixels, 76 x 36. Any slot numbers
 // are accepted; nothing checks them against the grid. Cannot fail.
@@ -274,8 +273,9 @@ region2d brivane_scrolling_screen_get_absolute_region_for_tile_slot(const brivan
 
 // The tile's rectangle moved 3 pixels up and left: its x and y are the top-left corner of
 // the cursor box for that slot (w and h stay the tile's). Cannot fail.
-region2d brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(
-    const brivane_menu *menu, int16_t slot_x, int16_t slot_y)
+region2d
+brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(const brivane_menu *menu,
+                                                                    int16_t slot_x, int16_t slot_y)
 {
     BRIVANE_ASSERT(menu);
     region2d r = brivane_scrolling_screen_get_absolute_region_for_tile_slot(menu, slot_x, slot_y);
@@ -294,8 +294,7 @@ void brivane_modex_draw_scrolling_screen(const brivane_menu *menu, const region2
     BRIVANE_ASSERT(region->w > 0);
     BRIVANE_ASSERT(region->h > 0);
     region2d outside[REGION2D_SUBTRACT_MAX_RESULTS];
-    const int16_t count =
-        region2d_subtract(outside, region, &menu->scrolling_screen.grid_frame);
+    const int16_t count = region2d_subtract(outside, region, &menu->scrolling_screen.grid_frame);
     for (int i = count - 1; i >= 0; i--)
         background_fill(menu, &outside[i]);
     region2d zone;
@@ -357,10 +356,9 @@ void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const 
                                    : menu->colour_scrolling_screen_cursor_interior_dark;
     const uint8_t exterior = light ? menu->colour_scrolling_screen_cursor_exterior_light
                                    : menu->colour_scrolling_screen_cursor_exterior_dark;
-    brivane_modex_draw_cursor_outline(page, static_cast<int16_t>(cx), static_cast<int16_t>(cy),
-                                      static_cast<int16_t>(cx + CURSOR_BOX_WIDTH - 1),
-                                      static_cast<int16_t>(cy + CURSOR_BOX_HEIGHT - 1), interior,
-                                      exterior,
-                                      static_cast<int16_t>(menu->scrolling_screen_cursor_rounded != 0),
-                                      region);
+    brivane_modex_draw_cursor_outline(
+        page, static_cast<int16_t>(cx), static_cast<int16_t>(cy),
+        static_cast<int16_t>(cx + CURSOR_BOX_WIDTH - 1),
+        static_cast<int16_t>(cy + CURSOR_BOX_HEIGHT - 1), interior, exterior,
+        static_cast<int16_t>(menu->scrolling_screen_cursor_rounded != 0), region);
 }

@@ -16,8 +16,10 @@ constexpr int16_t REVEAL_LEVEL_FULL = 32;
 
 region2d brivane_scrolling_screen_get_absolute_region_for_tile_slot(const brivane_menu *menu,
                                                                     int16_t slot_x, int16_t slot_y);
-region2d brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(
-    const brivane_menu *menu, int16_t slot_x, int16_t slot_y);
+region2d
+brivane_scrolling_screen_get_absolute_cursor_position_for_tile_slot(const brivane_menu *menu,
+                                                                    int16_t slot_x, int16_t slot_y);
 void brivane_modex_draw_scrolling_screen(const brivane_menu *menu, const region2d *region);
-void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu, const region2d *region);
+void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu,
+                                                   const region2d *region);
 void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const region2d *region);

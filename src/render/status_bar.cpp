@@ -35,8 +35,8 @@ constexpr region2d CALIBRATION_FIELD{146, 17, 28, 28};
 constexpr int16_t MARKER_X = 158;
 constexpr int16_t MARKER_Y = 29;
 constexpr int16_t MARKER_SIZE = 3;
-constexpr int32_t MARKER_SPAN = 15;       // marker pixels at full deflection, before the limit
-constexpr int32_t AXIS_FULL = 256;        // axis_position at full deflection
+constexpr int32_t MARKER_SPAN = 15;   // marker pixels at full deflection, before the limit
+constexpr int32_t AXIS_FULL = 256;    // axis_position at full deflection
 constexpr int MARKER_OFFSET_LEAST = -12;
 constexpr int MARKER_OFFSET_MOST = 13;
 constexpr int CALIBRATION_STEP_MARKER_FIRST = 3;   // the steps that show the marker: 3 and 4
@@ -120,7 +120,7 @@ void message_draw(brivane_menu *menu)
                                                MESSAGE_TOP, TEXT_SPACING, &MESSAGE_LINE);
 }
 
-} // namespace
+}   // namespace
 
 // Once per drawn frame: the calibration panel's marker and readout while calibrating, the
 // message when it changed (the whole panel, the whole bar or only the message line, as the

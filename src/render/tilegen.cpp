@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;     // write: register index
+constexpr uint16_t GRAPHICS_INDEX = 0x3CE;   // write: register index
 constexpr uint16_t GRAPHICS_DATA = 0x3CF;
 constexpr uint8_t GRAPHICS_READ_MAP_SELECT = 0x04;   // bits 1-0: the plane a load returns
 
@@ -37,7 +37,7 @@ void read_map_select(uint8_t plane)
     pc_interrupts_enable();
 }
 
-} // namespace
+}   // namespace
 
 // Gives every game on the grid whose tile_graphic_missing is set a generated picture, row by
 // row; games with a picture and vacant slots are left alone, so a second call does nothing.
@@ -93,21 +93,21 @@ void brivane_item_render_missing_tile_graphic(brivane_menu *menu, brivane_item *
     if (y < TEXT_Y_FIRST_LEAST)
         y = TEXT_Y_FIRST_LEAST;
     for (size_t start = 0; start <= name_length && y < TILE_GRAPHIC_HEIGHT; y += line_height) {
-        brivane_modex_draw_chr_font_string_centred(menu->font, &palette, lines + start,
-                                                   SCRATCH_PAGE, TEXT_X_CENTRE,
-                                                   static_cast<int16_t>(y), TEXT_SPACING,
-                                                   &SCRATCH_AREA);
+        brivane_modex_draw_chr_font_string_centred(
+            menu->font, &palette, lines + start, SCRATCH_PAGE, TEXT_X_CENTRE,
+            static_cast<int16_t>(y), TEXT_SPACING, &SCRATCH_AREA);
         start += std::strlen(lines + start) + 1;
     }
 
-    const uint16_t scratch = static_cast<uint16_t>(brivane_modex_page_origin(SCRATCH_PAGE) / PLANES);
+    const uint16_t scratch =
+        static_cast<uint16_t>(brivane_modex_page_origin(SCRATCH_PAGE) / PLANES);
     video_set_read_mode_compare(0);
     for (int p = 0; p < PLANES; p++) {
         read_map_select(static_cast<uint8_t>(p));
         for (int v = 0; v < TILE_GRAPHIC_HEIGHT; v++) {
             for (int k = 0; k < SCRATCH_ROW_BYTES; k++) {
-                item->tile_graphic[(PLANES * k + p) * TILE_GRAPHIC_HEIGHT + v] = pc_video_load(
-                    static_cast<uint16_t>(scratch + MODEX_ROW_BYTES * v + k));
+                item->tile_graphic[(PLANES * k + p) * TILE_GRAPHIC_HEIGHT + v] =
+                    pc_video_load(static_cast<uint16_t>(scratch + MODEX_ROW_BYTES * v + k));
             }
         }
     }

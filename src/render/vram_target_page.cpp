@@ -57,8 +57,9 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
     invalidation_region2d_list_init(&dirty);
     // With the pane on the right the display is panned right by slide; on the left the pane
     // takes the screen's left-hand slide pixels and the grid keeps scroll_x.
-    const region2d view = rect(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
-                               screen.scroll_y, VIEW_WIDTH - pane.slide, VIEW_HEIGHT);
+    const region2d view =
+        rect(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
+             screen.scroll_y, VIEW_WIDTH - pane.slide, VIEW_HEIGHT);
     exposed_add(&dirty, &view, &s->scrolling_region);
 
     // A tile whose level changed is taken as drawn only once the list has room for it in
@@ -96,9 +97,9 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
     const brivane_actions_pane &pane = menu->actions_pane;
     invalidation_region2d_list dirty;
     invalidation_region2d_list_init(&dirty);
-    const region2d view =
-        rect(pane.side == ACTIONS_PANE_SIDE_LEFT ? pane.x + ACTIONS_PANE_WIDTH - pane.slide : pane.x,
-             menu->scrolling_screen.scroll_y, pane.slide, VIEW_HEIGHT);
+    const region2d view = rect(
+        pane.side == ACTIONS_PANE_SIDE_LEFT ? pane.x + ACTIONS_PANE_WIDTH - pane.slide : pane.x,
+        menu->scrolling_screen.scroll_y, pane.slide, VIEW_HEIGHT);
     // A scrolled list moves every entry: the page's pane is out of date as a whole.
     if (pane.scroll_y != s->pane_scroll_y)
         s->pane_region.w = 0;
@@ -117,7 +118,7 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
     return view;
 }
 
-} // namespace
+}   // namespace
 
 // Brings page vram_target_page up to date with the menu: the parts of the grid view and the
 // pane view that this page does not show yet (exposed by scrolling or panning, tiles whose

@@ -1,4 +1,5 @@
-// fuzz_filechr: libFuzzer target of the CHR font loader, with measuring and word-wrapping in a font that loads.
+// fuzz_filechr: libFuzzer target of the CHR font loader, with measuring and word-wrapping in a font
+// that loads.
 #include <cstdio>
 
 #include "targets.h"

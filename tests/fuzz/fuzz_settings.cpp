@@ -1,4 +1,5 @@
-// fuzz_settings: libFuzzer target of the settings reader: the library on a stream, the launcher on BRIVANE.INI.
+// fuzz_settings: libFuzzer target of the settings reader: the library on a stream, the launcher on
+// BRIVANE.INI.
 #include <cstdio>
 
 #include "targets.h"

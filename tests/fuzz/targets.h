@@ -151,4 +151,4 @@ inline void script(const uint8_t *data, size_t size)
     script_parse(text, &out, &error);
 }
 
-} // namespace fuzz
+}   // namespace fuzz

@@ -63,7 +63,7 @@ constexpr const char *STATUS_BAR_WELCOME_TEXT = "#AAFFFF";
 constexpr const char *STATUS_BAR_GAME_NAME_TEXT = "#FFFFFF";
 constexpr const char *STATUS_BAR_INFORMATION_TEXT = "#AAFFFF";
 constexpr const char *STATUS_BAR_ERROR_TEXT = "#FFCC99";
-} // namespace harness_theme
+}   // namespace harness_theme
 
 inline void harness_text_palette(chr_font_palette *palette, const char *text, uint8_t background)
 {

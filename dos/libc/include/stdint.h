@@ -1,0 +1,3 @@
+// stdint.h: the C spelling of <cstdint> for the DOS build.
+#pragma once
+#include <cstdint>

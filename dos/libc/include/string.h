@@ -1,0 +1,3 @@
+// string.h: the C spelling of <cstring> for the DOS build.
+#pragma once
+#include <cstring>
