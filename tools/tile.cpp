@@ -11,22 +11,8 @@
 #include <string>
 #include <vector>
 
-// The image reader is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "database/database.h"
+#include "image.h"
 #include "tool.h"
 
 namespace {
@@ -383,13 +369,11 @@ int tool_tile(int argc, char **argv)
     if (!image_path)
         return usage_error("tile", "needs an image", TILE_USAGE);
 
-    int width = 0, height = 0, channels = 0;
-    stbi_uc *rgba = stbi_load(image_path, &width, &height, &channels, 4);
-    if (!rgba)
-        return failure("tile",
-                       std::string("cannot read ") + image_path + ": " + stbi_failure_reason());
-    float_image scaled = picture_scale(rgba, width, height);
-    stbi_image_free(rgba);
+    tool_image image;
+    std::string error;
+    if (!tool_image_read(image_path, &image, &error))
+        return failure("tile", error);
+    float_image scaled = picture_scale(image.rgba.data(), image.width, image.height);
     tile_pixels tile = picture_quantise(scaled, dither);
 
     std::string text;
