@@ -9,6 +9,7 @@
 #include "machine.h"
 #include "menu_harness.h"
 #include "app/banner.h"
+#include "render/screen_layout.h"
 #include "render/vram_target_page.h"
 #include "support.h"
 #include "vga.h"
@@ -281,7 +282,7 @@ TEST_F(fade_test, entering_the_menu_mode_leaves_cleared_planes_a_black_dac_and_p
     EXPECT_EQ(dac(), std::vector<uint8_t>(VGA_PALETTE_BYTES, 0));
     EXPECT_EQ(line_compare(), 201);
     EXPECT_NE(vga_register(VGA_ATTRIBUTE, 0x10) & 0x20, 0) << "no panning below the split";
-    EXPECT_EQ(start_address(), SCREEN_PAGE_0_BASE / 4);
+    EXPECT_EQ(start_address(), MODEX_PAGE_0_ORIGIN / 4);
     EXPECT_EQ(vga_register(VGA_ATTRIBUTE, 0x13), 0) << "pixel panning";
     EXPECT_EQ(vga_register(VGA_GRAPHICS, 0x08), 0xFF) << "bit mask";
 }

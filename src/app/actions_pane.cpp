@@ -7,11 +7,10 @@
 #include "app/launcher.h"
 #include "app/status_bar.h"
 #include "assertion.h"
+#include "render/screen_layout.h"
 #include "render/actions_pane.h"
 
 namespace {
-
-constexpr int32_t VIEW_WIDTH = 320;
 
 // A cursor nearer than this to the view's left edge gets the pane on the left.
 constexpr int16_t PANE_LEFT_BELOW = 130;
@@ -71,7 +70,7 @@ void brivane_actions_pane_open(brivane_menu *menu)
                                                           : ACTIONS_PANE_SIDE_RIGHT;
     pane.x =
         static_cast<int16_t>(pane.side == ACTIONS_PANE_SIDE_LEFT ? s.scroll_x - ACTIONS_PANE_WIDTH
-                                                                 : s.scroll_x + VIEW_WIDTH);
+                                                                 : s.scroll_x + SCREEN_VIEW_WIDTH);
     pane.y = s.scroll_y;
     pane.phase = ACTIONS_PANE_PHASE_SLIDING_IN;
     pane.scroll_y = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/settings.h"
 #include "assertion.h"
 
 namespace {
@@ -101,12 +102,7 @@ void brivane_calibration_bar_update(brivane_menu *menu, brivane_interface_trigge
     BRIVANE_ASSERT(menu);
     brivane_calibration_bar *bar = &menu->calibration_bar;
     if (triggers.back) {
-        menu->gamepad_calibration_x_l = 0;
-        menu->gamepad_calibration_x_c = 0;
-        menu->gamepad_calibration_x_r = 0;
-        menu->gamepad_calibration_y_t = 0;
-        menu->gamepad_calibration_y_c = 0;
-        menu->gamepad_calibration_y_b = 0;
+        brivane_configuration_calibration_forget(menu);
         brivane_status_bar_update_show_selected_item_game_name(menu);
         bar->active = 0;
         return;

@@ -7,6 +7,7 @@
 #include "pc.h"
 #include "app/banner.h"
 #include "render/vram_target_page.h"
+#include "render/screen_layout.h"
 #include "render/tilegen.h"
 #include "hardware/video.h"
 
@@ -19,15 +20,11 @@ constexpr int16_t FADE_END = 10;
 constexpr int16_t FADE_SPEED = 1;
 constexpr int16_t FADE_SPEED_OFF = FADE_END;   // every fade over in one frame
 
-constexpr int16_t MENU_VIRTUAL_WIDTH = 320;
 // The split until the status bar's drawing first sets it: scan line 201 of the 400; only the
 // part above the split is panned.
 constexpr int16_t MENU_LINE_COMPARE = 201;
 constexpr int16_t PANNING_ABOVE_SPLIT_ONLY = 1;
 
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;   // write: register index
-constexpr uint16_t GRAPHICS_DATA = 0x3CF;
-constexpr uint8_t GRAPHICS_BIT_MASK = 0x08;   // bits of each byte a store may change
 constexpr uint8_t BIT_MASK_ALL_BITS = 0xFF;
 
 // The reveal: the counter runs to OPENING_FRAME_LAST, or stands at OPENING_FRAME_OFF when the
@@ -137,15 +134,12 @@ void brivane_video_enter_menu_mode()
 {
     video_modex_clear_all();
     video_wait_vertical_retrace();
-    video_mode_modex_320_200(MENU_VIRTUAL_WIDTH);
+    video_mode_modex_320_200(static_cast<int16_t>(MODEX_ROW_PIXELS));
     video_set_line_compare(MENU_LINE_COMPARE, PANNING_ABOVE_SPLIT_ONLY);
     video_modex_clear_all();
     video_palette_write_all_colour(COLOUR_BLACK);
     brivane_modex_show_vram_target_page(nullptr);
-    pc_interrupts_disable();
-    pc_port_write(GRAPHICS_INDEX, GRAPHICS_BIT_MASK);
-    pc_port_write(GRAPHICS_DATA, BIT_MASK_ALL_BITS);
-    pc_interrupts_enable();
+    video_set_bit_mask(BIT_MASK_ALL_BITS);
 }
 
 // Clears video memory and sets BIOS text mode 3. The palette is left to the caller. Cannot

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "app/settings.h"
 #include "assertion.h"
 #include "app/menu.h"
 
@@ -143,12 +144,7 @@ void brivane_interface_gamepad_quieten(brivane_menu *menu, brivane_interface_tri
     if (!triggers.quiet_pad || menu->gamepad_enabled == GAMEPAD_MODE_OFF ||
         !calibration_usable(menu))
         return;
-    menu->gamepad_calibration_x_l = 0;
-    menu->gamepad_calibration_x_c = 0;
-    menu->gamepad_calibration_x_r = 0;
-    menu->gamepad_calibration_y_t = 0;
-    menu->gamepad_calibration_y_c = 0;
-    menu->gamepad_calibration_y_b = 0;
+    brivane_configuration_calibration_forget(menu);
     brivane_status_bar_update(&menu->status_bar, MESSAGE_QUIETENED,
                               &menu->font_palette_status_bar_information_text);
     menu->calibration_bar.active = 0;

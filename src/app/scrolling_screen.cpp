@@ -6,6 +6,7 @@
 
 #include "app/actions_pane.h"
 #include "assertion.h"
+#include "render/screen_layout.h"
 #include "app/calibration.h"
 #include "app/launcher.h"
 #include "llist.h"
@@ -17,7 +18,6 @@ namespace {
 
 // The grid is centred in the 320 x 185 rows above the status bar, never nearer than 10
 // pixels to the view's top-left corner.
-constexpr int32_t VIEW_WIDTH = 320;
 constexpr int32_t GRID_VIEW_HEIGHT = 185;
 constexpr int16_t GRID_MARGIN_LEAST = 10;
 constexpr int16_t TILE_GAP = TILE_PITCH_X - TILE_WIDTH;   // the last column and row have none
@@ -97,7 +97,7 @@ void brivane_scrolling_screen_init(brivane_menu *menu)
     region2d &area = s.grid_area;
     area.w = static_cast<int16_t>(menu->db->grid_w * TILE_PITCH_X - TILE_GAP);
     area.h = static_cast<int16_t>(menu->db->grid_h * TILE_PITCH_Y - TILE_GAP);
-    const int32_t x = (VIEW_WIDTH - area.w) / 2;
+    const int32_t x = (SCREEN_VIEW_WIDTH - area.w) / 2;
     const int32_t y = (GRID_VIEW_HEIGHT - area.h) / 2;
     area.x = x < GRID_MARGIN_LEAST ? GRID_MARGIN_LEAST : static_cast<int16_t>(x);
     area.y = y < GRID_MARGIN_LEAST ? GRID_MARGIN_LEAST : static_cast<int16_t>(y);

@@ -393,3 +393,17 @@ int16_t hex_decode_nybble(char ch)
         return static_cast<int16_t>(ch - 'a' + 10);
     return -1;
 }
+
+// Sets the six calibration settings to 0: the stick's directions stay off, and BRIVANE.INI
+// keeps them off, until it is calibrated again. The gamepad state's own calibration is left
+// as it is. Cannot fail.
+void brivane_configuration_calibration_forget(brivane_menu *menu)
+{
+    BRIVANE_ASSERT(menu);
+    menu->gamepad_calibration_x_l = 0;
+    menu->gamepad_calibration_x_c = 0;
+    menu->gamepad_calibration_x_r = 0;
+    menu->gamepad_calibration_y_t = 0;
+    menu->gamepad_calibration_y_c = 0;
+    menu->gamepad_calibration_y_b = 0;
+}

@@ -6,6 +6,7 @@
 
 configuration *brivane_configuration_load_apply(brivane_menu *menu);
 int16_t brivane_configuration_save(brivane_menu *menu);
+void brivane_configuration_calibration_forget(brivane_menu *menu);
 colour configuration_load_colour_string_or_fail_with_and_set(configuration *config,
                                                              const char *group_name,
                                                              const char *key,

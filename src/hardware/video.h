@@ -32,6 +32,9 @@ void video_mode_modex_320_200(int16_t virtual_width_pixels);
 void video_modex_clear_all();
 void video_wait_vertical_retrace();
 
+void video_set_map_mask(uint8_t mask);
+void video_set_read_map_select(uint8_t plane);
+void video_set_bit_mask(uint8_t bits);
 void video_set_start_address(uint16_t address);
 void video_set_horizontal_pixel_panning(int16_t pan);
 void video_set_line_compare(int16_t line, int16_t panning_reset);

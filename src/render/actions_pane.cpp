@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int16_t PANE_HEIGHT = 200;   // the pane fills the view's height
+constexpr int16_t PANE_HEIGHT = SCREEN_VIEW_HEIGHT;   // the pane fills the view's height
 constexpr int16_t PANE_EDGE_RIGHT = ACTIONS_PANE_WIDTH - 1;
 constexpr int16_t TEXT_LEFT = 7;   // the text column, from the pane's left
 constexpr int16_t TEXT_WIDTH = 134;
@@ -26,12 +26,6 @@ constexpr int16_t CURSOR_RIGHT = 143;   // the exterior's last column
 constexpr int16_t CURSOR_ABOVE = 4;
 // The cursor changes between its light and dark colours every this many frames.
 constexpr int16_t CURSOR_PHASE_FRAMES = 24;
-
-region2d rect(int x, int y, int w, int h)
-{
-    return region2d{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
-                    static_cast<int16_t>(h)};
-}
 
 void drawing_arguments_check(const brivane_menu *menu, const region2d *region)
 {
@@ -89,7 +83,7 @@ void brivane_modex_draw_actions_pane(const brivane_menu *menu, const region2d *r
     const int px = pane.x;
     const int top = menu->scrolling_screen.scroll_y;
 
-    const region2d whole = rect(px, top, ACTIONS_PANE_WIDTH, PANE_HEIGHT);
+    const region2d whole = region2d_make(px, top, ACTIONS_PANE_WIDTH, PANE_HEIGHT);
     region2d part;
     if (!region2d_intersection(&part, &whole, region))
         return;
@@ -100,7 +94,7 @@ void brivane_modex_draw_actions_pane(const brivane_menu *menu, const region2d *r
                                      static_cast<int16_t>(top + PANE_HEIGHT),
                                      menu->colour_actions_pane_edge, region);
 
-    const region2d column = rect(px + TEXT_LEFT, region->y, TEXT_WIDTH, region->h);
+    const region2d column = region2d_make(px + TEXT_LEFT, region->y, TEXT_WIDTH, region->h);
     region2d clip;
     if (!region2d_intersection(&clip, region, &column))
         return;

@@ -7,15 +7,12 @@
 #include <cstdio>
 
 #include "assertion.h"
+#include "hardware/video.h"
 #include "memory.h"
 #include "render/modex.h"
 #include "pc.h"
 
 namespace {
-
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 // File layout: line height, space advance, then width, top and height of each glyph.
 constexpr int OFFSET_LINE_HEIGHT = 0;
@@ -101,15 +98,6 @@ text_target text_target_of(const chr_font *font, const chr_font_palette *palette
                        chr_font_line_height(font)};
 }
 
-// The keyboard handler never touches the VGA, but no index/data pair is ever split.
-void plane_mask_set(uint8_t mask)
-{
-    pc_interrupts_disable();
-    pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
-    pc_port_write(SEQUENCER_DATA, mask);
-    pc_interrupts_enable();
-}
-
 // Draws glyph with its pen at x (left of the right edge) on the line whose top is line_top,
 // cut to the clip rectangle and to its own line. Returns whether a column reached the right
 // edge; the glyph's columns from there on are not drawn.
@@ -135,7 +123,7 @@ bool glyph_draw(const text_target &t, int glyph, int x, int line_top)
         if (xc >= t.right)
             return true;
         if (xc >= t.clip_x) {
-            plane_mask_set(static_cast<uint8_t>(1 << (xc & 3)));
+            video_set_map_mask(static_cast<uint8_t>(1 << (xc & 3)));
             const uint8_t *column = bitmap + i * d.height + skip_top;
             uint16_t a = address;
             for (int r = 0; r < rows; r++) {

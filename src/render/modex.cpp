@@ -4,13 +4,10 @@
 #include "render/modex.h"
 
 #include "assertion.h"
+#include "hardware/video.h"
 #include "pc.h"
 
 namespace {
-
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 constexpr uint8_t PLANES_ALL = 0x0F;
 constexpr uint8_t PLANES_EVEN = 0x05;   // planes 0 and 2: the even pixels of a quad
@@ -20,15 +17,6 @@ constexpr uint8_t PLANE_1 = 0x02;
 constexpr int QUAD_PIXELS = 4;
 constexpr uint16_t ROW_BYTES = MODEX_ROW_BYTES;
 constexpr uint16_t TWO_ROW_BYTES = 2 * MODEX_ROW_BYTES;
-
-// The keyboard handler never touches the VGA, but no index/data pair is ever split.
-void plane_mask_set(uint8_t mask)
-{
-    pc_interrupts_disable();
-    pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
-    pc_port_write(SEQUENCER_DATA, mask);
-    pc_interrupts_enable();
-}
 
 // colour into columns consecutive bytes of rows rows, the first at address, each next row
 // step bytes further. Offsets wrap at 64 KiB as the segment does.
@@ -144,7 +132,7 @@ void brivane_modex_draw_filled_rectangle_flat(int16_t page, uint8_t colour, cons
     const quad_parts split = rectangle_split(page, region);
     for (int i = 0; i < split.count; i++) {
         const quad_part &part = split.parts[i];
-        plane_mask_set(part.mask);
+        video_set_map_mask(part.mask);
         rows_store(part.address, split.h, ROW_BYTES, part.columns, colour);
     }
 }
@@ -171,15 +159,15 @@ void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_
     const int odd_rows = (split.h - first_odd + 1) / 2;
     for (int i = 0; i < split.count; i++) {
         const quad_part &part = split.parts[i];
-        plane_mask_set(part.mask);
+        video_set_map_mask(part.mask);
         rows_store(part.address, split.h, ROW_BYTES, part.columns, colour_odd);
         if (part.even_written) {
-            plane_mask_set(part.even_mask);
+            video_set_map_mask(part.even_mask);
             rows_store(static_cast<uint16_t>(part.address + first_even * ROW_BYTES), even_rows,
                        TWO_ROW_BYTES, part.columns, colour_even);
         }
         if (part.odd_written) {
-            plane_mask_set(part.odd_mask);
+            video_set_map_mask(part.odd_mask);
             rows_store(static_cast<uint16_t>(part.address + first_odd * ROW_BYTES), odd_rows,
                        TWO_ROW_BYTES, part.columns, colour_even);
         }

@@ -1,19 +1,11 @@
-// modex: the drawing primitives of the menu's unchained 256-colour screen, and the layout of
-// video memory they share: the status-bar area and the two pages, pixel p in plane p mod 4 at
-// byte p div 4.
+// modex: the drawing primitives of the menu's unchained 256-colour screen, on the drawing
+// targets of the screen layout.
 #pragma once
 
 #include <cstdint>
 
 #include "render/region2d.h"
-
-constexpr int16_t MODEX_PAGE_STATUS_BAR = -1;
-constexpr int32_t MODEX_ROW_PIXELS = 320;
-constexpr int32_t MODEX_ROW_BYTES = 80;
-// Pixel indices of the drawing targets' origins (page 1 is any page other than -1 and 0).
-constexpr int32_t MODEX_STATUS_BAR_ORIGIN = 0;
-constexpr int32_t MODEX_PAGE_0_ORIGIN = 47 * 320 + 148;
-constexpr int32_t MODEX_PAGE_1_ORIGIN = MODEX_PAGE_0_ORIGIN + 70400;
+#include "render/screen_layout.h"
 
 // The pixel index of the origin of drawing target page.
 int32_t brivane_modex_page_origin(int16_t page);

@@ -29,6 +29,13 @@ struct invalidation_region2d_list {
     int16_t no_regions;   // slots filled so far, 0 to INVALIDATION_REGION2D_LIST_MAX_REGIONS
 };
 
+// The rectangle of x, y, w, h, each narrowed to 16 bits as the record holds them.
+constexpr region2d region2d_make(int x, int y, int w, int h)
+{
+    return region2d{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                    static_cast<int16_t>(h)};
+}
+
 int16_t region2d_intersection(region2d *out, const region2d *a, const region2d *b);
 int16_t region2d_cover_test(const region2d *a, const region2d *b);
 int16_t region2d_subtract(region2d *result, const region2d *basis, const region2d *subtract);

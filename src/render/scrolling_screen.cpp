@@ -4,14 +4,11 @@
 #include "render/scrolling_screen.h"
 
 #include "assertion.h"
+#include "hardware/video.h"
 #include "render/modex.h"
 #include "pc.h"
 
 namespace {
-
-constexpr uint16_t SEQUENCER_INDEX = 0x3C4;   // write: register index
-constexpr uint16_t SEQUENCER_DATA = 0x3C5;
-constexpr uint8_t SEQUENCER_MAP_MASK = 0x02;   // bits 3-0: the planes a store reaches
 
 constexpr int PLANES = 4;
 constexpr int16_t CURSOR_OFFSET = 3;   // the box lies 3 pixels up and left of the tile
@@ -25,20 +22,6 @@ constexpr int ROUNDED_CORNER = 2;
 
 int right_of(const region2d &r) { return r.x + r.w; }
 int bottom_of(const region2d &r) { return r.y + r.h; }
-
-region2d rect(int x, int y, int w, int h)
-{
-    return region2d{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
-                    static_cast<int16_t>(h)};
-}
-
-void plane_mask_set(uint8_t mask)
-{
-    pc_interrupts_disable();
-    pc_port_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK);
-    pc_port_write(SEQUENCER_DATA, mask);
-    pc_interrupts_enable();
-}
 
 void background_fill(const brivane_menu *menu, const region2d *r)
 {
@@ -55,7 +38,7 @@ uint8_t background_at(const brivane_menu *menu, int x, int y)
 
 void pixel_draw(const brivane_menu *menu, int x, int y, uint8_t colour)
 {
-    const region2d p = rect(x, y, 1, 1);
+    const region2d p = region2d_make(x, y, 1, 1);
     brivane_modex_draw_filled_rectangle_flat(menu->vram_target_page, colour, &p);
 }
 
@@ -71,7 +54,7 @@ void gaps_vertical_draw(const brivane_menu *menu, const region2d *zone, int firs
         const int r = end < right_of(*zone) ? end : right_of(*zone);
         if (r <= l)
             break;
-        const region2d strip = rect(l, zone->y, r - l, zone->h);
+        const region2d strip = region2d_make(l, zone->y, r - l, zone->h);
         background_fill(menu, &strip);
     }
 }
@@ -86,7 +69,7 @@ void gaps_horizontal_draw(const brivane_menu *menu, const region2d *zone, int fi
         const int bottom = end < bottom_of(*zone) ? end : bottom_of(*zone);
         if (bottom <= t)
             break;
-        const region2d strip = rect(zone->x, t, zone->w, bottom - t);
+        const region2d strip = region2d_make(zone->x, t, zone->w, bottom - t);
         background_fill(menu, &strip);
     }
 }
@@ -160,7 +143,7 @@ void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int
             const int corner_y[2] = {by, by + BORDER_BOX_BOTTOM + 1 - ROUNDED_CORNER};
             for (int cy : corner_y) {
                 for (int cx : corner_x) {
-                    const region2d block = rect(cx, cy, ROUNDED_CORNER, ROUNDED_CORNER);
+                    const region2d block = region2d_make(cx, cy, ROUNDED_CORNER, ROUNDED_CORNER);
                     region2d part;
                     if (region2d_intersection(&part, &block, zone))
                         background_fill(menu, &part);
@@ -178,7 +161,7 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
     const int32_t origin = brivane_modex_page_origin(menu->vram_target_page);
     const int r = right_of(*part);
     for (int p = 0; p < PLANES; p++) {
-        plane_mask_set(static_cast<uint8_t>(1 << p));
+        video_set_map_mask(static_cast<uint8_t>(1 << p));
         // The first column of the part in plane p: pages start on a quad, so plane = x mod 4.
         const int first = part->x + ((p - part->x) & (PLANES - 1));
         for (int x = first; x < r; x += PLANES) {
@@ -233,7 +216,7 @@ void tiles_draw(const brivane_menu *menu, const region2d *zone)
             const int ty = gy + TILE_PITCH_Y * r;
             if (ty >= zb)
                 break;
-            const region2d tile = rect(tx, ty, TILE_WIDTH, TILE_HEIGHT);
+            const region2d tile = region2d_make(tx, ty, TILE_WIDTH, TILE_HEIGHT);
             region2d part;
             if (!region2d_intersection(&part, &tile, zone))
                 continue;
@@ -267,7 +250,7 @@ region2d brivane_scrolling_screen_get_absolute_region_for_tile_slot(const brivan
 {
     BRIVANE_ASSERT(menu);
     const region2d &area = menu->scrolling_screen.grid_area;
-    return rect(area.x + TILE_PITCH_X * slot_x, area.y + TILE_PITCH_Y * slot_y, TILE_WIDTH,
+    return region2d_make(area.x + TILE_PITCH_X * slot_x, area.y + TILE_PITCH_Y * slot_y, TILE_WIDTH,
                 TILE_HEIGHT);
 }
 

@@ -50,7 +50,7 @@ constexpr int READOUT_WIDTH_MOST = 144;
 
 // The split line's scan-line count: 200 rows shown on 400 scan lines.
 constexpr int16_t SCAN_LINE_LAST = 399;
-constexpr int16_t HEIGHT_MOST = 200;
+constexpr int16_t HEIGHT_MOST = SCREEN_VIEW_HEIGHT;
 
 int clamp(int v, int least, int most) { return v < least ? least : (v > most ? most : v); }
 

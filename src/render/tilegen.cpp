@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "assertion.h"
+#include "hardware/video.h"
 #include "render/modex.h"
 #include "pc.h"
 
 namespace {
-
-constexpr uint16_t GRAPHICS_INDEX = 0x3CE;   // write: register index
-constexpr uint16_t GRAPHICS_DATA = 0x3CF;
-constexpr uint8_t GRAPHICS_READ_MAP_SELECT = 0x04;   // bits 1-0: the plane a load returns
 
 constexpr int PLANES = 4;
 constexpr int16_t TEXT_SPACING = 1;
@@ -28,14 +25,6 @@ constexpr int SCRATCH_ROW_BYTES = TILE_GRAPHIC_WIDTH / PLANES;   // 19 bytes of 
 static_assert(MODEX_PAGE_1_ORIGIN % PLANES == 0 && TILE_GRAPHIC_WIDTH % PLANES == 0);
 // Names are lines of DATABASE.TXT, which reads at most 89 characters a line.
 constexpr size_t NAME_COPY_BYTES = DATABASE_LINE_PIECE + 1;
-
-void read_map_select(uint8_t plane)
-{
-    pc_interrupts_disable();
-    pc_port_write(GRAPHICS_INDEX, GRAPHICS_READ_MAP_SELECT);
-    pc_port_write(GRAPHICS_DATA, plane);
-    pc_interrupts_enable();
-}
 
 }   // namespace
 
@@ -103,7 +92,7 @@ void brivane_item_render_missing_tile_graphic(brivane_menu *menu, brivane_item *
         static_cast<uint16_t>(brivane_modex_page_origin(SCRATCH_PAGE) / PLANES);
     video_set_read_mode_compare(0);
     for (int p = 0; p < PLANES; p++) {
-        read_map_select(static_cast<uint8_t>(p));
+        video_set_read_map_select(static_cast<uint8_t>(p));
         for (int v = 0; v < TILE_GRAPHIC_HEIGHT; v++) {
             for (int k = 0; k < SCRATCH_ROW_BYTES; k++) {
                 item->tile_graphic[(PLANES * k + p) * TILE_GRAPHIC_HEIGHT + v] =

@@ -7,26 +7,19 @@
 
 #include "assertion.h"
 #include "render/actions_pane.h"
+#include "render/screen_layout.h"
 #include "render/scrolling_screen.h"
 #include "pc.h"
 #include "hardware/video.h"
 
 namespace {
 
-constexpr int16_t VIEW_WIDTH = 320;
-constexpr int16_t VIEW_HEIGHT = 200;
 // The pane cursor's box: 140 pixels wide from the pane's x + 4, from 4 rows above the
 // entry's text to 2 rows below it.
 constexpr int16_t PANE_CURSOR_LEFT = 4;
 constexpr int16_t PANE_CURSOR_ABOVE = 4;
 constexpr int16_t PANE_CURSOR_WIDTH = 140;
 constexpr int16_t PANE_CURSOR_EXTRA_HEIGHT = 6;
-
-region2d rect(int x, int y, int w, int h)
-{
-    return region2d{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
-                    static_cast<int16_t>(h)};
-}
 
 // The parts of view that basis does not cover go into the list, the last part first.
 void exposed_add(invalidation_region2d_list *dirty, const region2d *view, const region2d *basis)
@@ -58,8 +51,8 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
     // With the pane on the right the display is panned right by slide; on the left the pane
     // takes the screen's left-hand slide pixels and the grid keeps scroll_x.
     const region2d view =
-        rect(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
-             screen.scroll_y, VIEW_WIDTH - pane.slide, VIEW_HEIGHT);
+        region2d_make(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
+             screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
     exposed_add(&dirty, &view, &s->scrolling_region);
 
     // A tile whose level changed is taken as drawn only once the list has room for it in
@@ -79,7 +72,7 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
         }
     }
 
-    const region2d old_cursor = rect(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
+    const region2d old_cursor = region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
     box_add(&dirty, &old_cursor, &view);
     invalidation_region2d_list_simplify(&dirty);
     for (const region2d &r : dirty.regions) {
@@ -97,15 +90,15 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
     const brivane_actions_pane &pane = menu->actions_pane;
     invalidation_region2d_list dirty;
     invalidation_region2d_list_init(&dirty);
-    const region2d view = rect(
+    const region2d view = region2d_make(
         pane.side == ACTIONS_PANE_SIDE_LEFT ? pane.x + ACTIONS_PANE_WIDTH - pane.slide : pane.x,
-        menu->scrolling_screen.scroll_y, pane.slide, VIEW_HEIGHT);
+        menu->scrolling_screen.scroll_y, pane.slide, SCREEN_VIEW_HEIGHT);
     // A scrolled list moves every entry: the page's pane is out of date as a whole.
     if (pane.scroll_y != s->pane_scroll_y)
         s->pane_region.w = 0;
     exposed_add(&dirty, &view, &s->pane_region);
     const int old_cursor_top = pane.y + s->pane_cursor_y - pane.scroll_y - PANE_CURSOR_ABOVE;
-    const region2d old_cursor = rect(pane.x + PANE_CURSOR_LEFT, old_cursor_top, PANE_CURSOR_WIDTH,
+    const region2d old_cursor = region2d_make(pane.x + PANE_CURSOR_LEFT, old_cursor_top, PANE_CURSOR_WIDTH,
                                      s->pane_cursor_h + PANE_CURSOR_EXTRA_HEIGHT);
     box_add(&dirty, &old_cursor, &view);
     invalidation_region2d_list_simplify(&dirty);
@@ -162,7 +155,7 @@ void brivane_modex_show_vram_target_page(const brivane_menu *menu)
     }
     pc_interrupts_disable();
     video_set_horizontal_pixel_panning(static_cast<int16_t>((x & 3) * 2));
-    int32_t base = page == 0 ? SCREEN_PAGE_0_BASE : SCREEN_PAGE_1_BASE;
+    int32_t base = page == 0 ? MODEX_PAGE_0_ORIGIN : MODEX_PAGE_1_ORIGIN;
     video_set_start_address(static_cast<uint16_t>(((base + y * 320 + x) / 4) & 0xFFFF));
     pc_interrupts_enable();
 }

@@ -6,7 +6,4 @@
 
 void brivane_modex_draw_vram_target_page(brivane_menu *menu);
 
-constexpr int32_t SCREEN_PAGE_0_BASE = 15188;   // pixel index of page 0's origin
-constexpr int32_t SCREEN_PAGE_1_BASE = 15188 + 70400;
-
 void brivane_modex_show_vram_target_page(const brivane_menu *menu);
