@@ -23,8 +23,6 @@ constexpr const char *CHECK_USAGE =
     "On failure it prints the reader's own message, the one the launcher prints before\n"
     "it stops, and exits 1.\n";
 
-void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
-
 }   // namespace
 
 int tool_check(int argc, char **argv)
@@ -53,8 +51,7 @@ int tool_check(int argc, char **argv)
     }
     brivane_database *db = brivane_database_assemble_grid(&games);
     if (!db) {
-        llist_for_all_items(&games, item_free);
-        llist_remove_item_all(&games);
+        brivane_database_items_free(&games);
         std::fprintf(stderr, "brivane-tool check: out of memory\n");
         return 1;
     }
@@ -70,12 +67,11 @@ int tool_check(int argc, char **argv)
     }
     std::printf("%d games on a %d by %d grid\n", placed, db->grid_w, db->grid_h);
     std::fflush(stdout);
-    for (const llist_item *node = games.first; node; node = node->next) {
+    for (const llist_item *node = llist_item_first(&games); node; node = llist_item_next(node)) {
         std::fprintf(stderr, "brivane-tool check: the grid is full, left out: %s\n",
                      static_cast<const brivane_item *>(node->data)->name);
     }
-    llist_for_all_items(&games, item_free);
-    llist_remove_item_all(&games);
+    brivane_database_items_free(&games);
     brivane_database_free(db);
     return 0;
 }

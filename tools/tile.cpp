@@ -316,8 +316,6 @@ bool encoding_parse(const char *text, encoding_choice *out)
     return false;
 }
 
-void item_free(void *item) { brivane_item_free(static_cast<brivane_item *>(item)); }
-
 // The database reader reports on standard output, as the launcher does before its screen is
 // set up; here its messages are errors like the tool's own, so they go to standard error.
 llist games_read(const char *filename)
@@ -441,7 +439,8 @@ int tool_untile(int argc, char **argv)
     if (llist_is_empty(&games))
         return failure("untile", std::string("no games read from ") + filename);
     const brivane_item *game = nullptr;
-    for (const llist_item *node = games.first; node && !game; node = node->next) {
+    for (const llist_item *node = llist_item_first(&games); node && !game;
+         node = llist_item_next(node)) {
         const auto *g = static_cast<const brivane_item *>(node->data);
         if (std::strcmp(g->name, name) == 0)
             game = g;
@@ -450,8 +449,7 @@ int tool_untile(int argc, char **argv)
     if (game && !game->tile_graphic_missing)
         tile.assign(game->tile_graphic, game->tile_graphic + TILE_GRAPHIC_SIZE);
     const bool found = game != nullptr;
-    llist_for_all_items(&games, item_free);
-    llist_remove_item_all(&games);
+    brivane_database_items_free(&games);
     if (!found)
         return failure("untile", std::string("no game named \"") + name + "\" in " + filename);
     if (tile.empty())

@@ -127,3 +127,18 @@ void llist_for_all_items_parameter(llist *list, llist_data_parameter_action data
         item = current->next;
     }
 }
+
+// The first node of the list, or null when it is empty: with llist_item_next, a walk that may
+// stop early or that only reads. The node stays valid until it is removed.
+const llist_item *llist_item_first(const llist *list)
+{
+    BRIVANE_ASSERT(list);
+    return list->first;
+}
+
+// The node after item, or null after the last.
+const llist_item *llist_item_next(const llist_item *item)
+{
+    BRIVANE_ASSERT(item);
+    return item->next;
+}

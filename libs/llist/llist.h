@@ -32,3 +32,5 @@ void llist_remove_item_all(llist *list);
 void llist_for_all_items(llist *list, llist_data_action data_action);
 void llist_for_all_items_parameter(llist *list, llist_data_parameter_action data_action,
                                    void *parameter);
+const llist_item *llist_item_first(const llist *list);
+const llist_item *llist_item_next(const llist_item *item);

@@ -69,7 +69,8 @@ bool batch_file_writable_or_absent()
 bool batch_file_write_checked(FILE *file, const brivane_action *a, const char *epilogue)
 {
     bool ok = true;
-    for (const llist_item *item = a->body_lines.first; ok && item; item = item->next) {
+    for (const llist_item *item = llist_item_first(&a->body_lines); ok && item;
+         item = llist_item_next(item)) {
         ok = std::fputs(static_cast<const char *>(item->data), file) >= 0 &&
              std::fputs(LINE_END, file) >= 0;
     }
@@ -161,7 +162,8 @@ int16_t brivane_write_batch_ruzaro_file_for_action(brivane_menu *menu, brivane_a
     if (!a || llist_is_empty(&a->body_lines))
         return 0;
     // Checked before anything is created, so a broken action leaves no file.
-    for (const llist_item *item = a->body_lines.first; item; item = item->next) {
+    for (const llist_item *item = llist_item_first(&a->body_lines); item;
+         item = llist_item_next(item)) {
         const char *body_line = static_cast<const char *>(item->data);
         BRIVANE_ASSERT(body_line);
     }

@@ -228,7 +228,8 @@ int16_t brivane_scrolling_screen_attempt_activate_selected_item_first_action(bri
         error_show(menu, "No actions defined for this item");
         return LAUNCH_REFUSED;
     }
-    brivane_action *selected_action = static_cast<brivane_action *>(game->actions.first->data);
+    brivane_action *selected_action =
+        static_cast<brivane_action *>(llist_item_first(&game->actions)->data);
     BRIVANE_ASSERT(selected_action);
     if (llist_is_empty(&selected_action->body_lines)) {
         error_show(menu, "Default action is empty");

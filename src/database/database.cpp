@@ -256,8 +256,9 @@ enum grid_pass {
 
 void grid_pass_run(grid_assembly *g, grid_pass pass)
 {
-    for (llist_item *node = g->games->first; node && g->games_to_assign && g->free_slots;) {
-        llist_item *next = node->next;
+    for (const llist_item *node = llist_item_first(g->games);
+         node && g->games_to_assign && g->free_slots;) {
+        const llist_item *next = llist_item_next(node);
         brivane_item *game = static_cast<brivane_item *>(node->data);
         bool declared = game->declared_slot_x != -1 && game->declared_slot_y != -1;
         if (pass == PASS_DECLARED_FREE && declared &&
@@ -373,6 +374,15 @@ void brivane_item_free(brivane_item *i)
     memory_release(i);
 }
 
+// Releases every game of a list of extracted games and then the list's nodes; the list is
+// left empty. Cannot fail.
+void brivane_database_items_free(llist *games)
+{
+    BRIVANE_ASSERT(games);
+    llist_for_all_items(games, item_free);
+    llist_remove_item_all(games);
+}
+
 // An action with no name yet and no lines; null when memory runs out. Once it has a name,
 // brivane_action_free releases it.
 brivane_action *brivane_action_allocate()
@@ -432,8 +442,7 @@ llist brivane_database_extract_items_from_file(const char *filename)
     // A picture section still open at the end of the file is not decoded.
     memory_release(p.picture_text);
     if (failed) {
-        llist_for_all_items(&p.games, item_free);
-        llist_remove_item_all(&p.games);
+        brivane_database_items_free(&p.games);
     }
     return p.games;
 }
@@ -471,8 +480,7 @@ brivane_database *brivane_database_extract_grid_from_file(const char *filename)
 {
     llist games = brivane_database_extract_items_from_file(filename);
     brivane_database *db = brivane_database_assemble_grid(&games);
-    llist_for_all_items(&games, item_free);
-    llist_remove_item_all(&games);
+    brivane_database_items_free(&games);
     return db;
 }
 

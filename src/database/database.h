@@ -66,6 +66,7 @@ brivane_database *brivane_database_allocate();
 void brivane_database_free(brivane_database *db);
 brivane_item *brivane_item_allocate();
 void brivane_item_free(brivane_item *i);
+void brivane_database_items_free(llist *games);
 brivane_action *brivane_action_allocate();
 void brivane_action_free(brivane_action *a);
 

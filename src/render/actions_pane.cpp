@@ -48,8 +48,8 @@ void brivane_actions_pane_populate_items(brivane_menu *menu)
     brivane_actions_pane &pane = menu->actions_pane;
     pane.no_items = 0;
     int16_t y = FIRST_ENTRY_Y;
-    for (llist_item *node = menu->selected_item->actions.first;
-         node && pane.no_items < ACTIONS_PANE_ACTIONS; node = node->next) {
+    for (const llist_item *node = llist_item_first(&menu->selected_item->actions);
+         node && pane.no_items < ACTIONS_PANE_ACTIONS; node = llist_item_next(node)) {
         brivane_action *action = static_cast<brivane_action *>(node->data);
         BRIVANE_ASSERT(action);
         BRIVANE_ASSERT(action->name);
