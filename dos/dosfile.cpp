@@ -1,0 +1,178 @@
+// dosfile: INT 21h file functions for the streams.
+#include "dosfile.h"
+
+#include <cstring>
+
+#include "gate.h"
+
+namespace {
+
+constexpr uint32_t NAME_LIMIT = 256;   // room for each of two names in the transfer buffer
+
+gate_registers dos_call(uint32_t ax)
+{
+    gate_registers regs;
+    std::memset(&regs, 0, sizeof regs);
+    regs.eax = ax;
+    return regs;
+}
+
+int dos_result(gate_registers *regs)
+{
+    gate_interrupt(0x21, regs);
+    return (regs->flags & GATE_CARRY) ? static_cast<int>(regs->eax & 0xFFFF) : 0;
+}
+
+// Copies a name into the transfer buffer at offset; false when it is too long for DOS.
+bool name_place(const char *path, uint32_t offset)
+{
+    size_t length = std::strlen(path);
+    if (length >= NAME_LIMIT)
+        return false;
+    std::memcpy(gate_transfer() + offset, path, length + 1);
+    return true;
+}
+
+constexpr int DOS_PATH_NOT_FOUND = 3;
+constexpr uint32_t DEVICE_BIT = 0x80;   // IOCTL device information: a character device
+
+int file_open(const char *path, int access, int *handle)
+{
+    if (!name_place(path, 0))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(0x3D00 | static_cast<uint32_t>(access));
+    regs.ds = gate_transfer_segment();
+    int code = dos_result(&regs);
+    if (code == 0)
+        *handle = static_cast<int>(regs.eax & 0xFFFF);
+    return code;
+}
+
+int file_create(const char *path, int *handle)
+{
+    if (!name_place(path, 0))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(0x3C00);
+    regs.ds = gate_transfer_segment();
+    int code = dos_result(&regs);
+    if (code == 0)
+        *handle = static_cast<int>(regs.eax & 0xFFFF);
+    return code;
+}
+
+int file_create_new(const char *path, int *handle)
+{
+    if (!name_place(path, 0))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(0x5B00);
+    regs.ds = gate_transfer_segment();
+    int code = dos_result(&regs);
+    if (code == 0)
+        *handle = static_cast<int>(regs.eax & 0xFFFF);
+    return code;
+}
+
+int file_read(int handle, void *data, unsigned size, unsigned *done)
+{
+    *done = 0;
+    while (*done < size) {
+        unsigned part = size - *done;
+        if (part > gate_transfer_size())
+            part = gate_transfer_size();
+        gate_registers regs = dos_call(0x3F00);
+        regs.ebx = static_cast<uint32_t>(handle);
+        regs.ecx = part;
+        regs.ds = gate_transfer_segment();
+        int code = dos_result(&regs);
+        if (code != 0)
+            return code;
+        unsigned got = regs.eax & 0xFFFF;
+        std::memcpy(static_cast<uint8_t *>(data) + *done, gate_transfer(), got);
+        *done += got;
+        if (got < part)
+            break;
+    }
+    return 0;
+}
+
+int file_write(int handle, const void *data, unsigned size, unsigned *done)
+{
+    *done = 0;
+    while (*done < size) {
+        unsigned part = size - *done;
+        if (part > gate_transfer_size())
+            part = gate_transfer_size();
+        std::memcpy(gate_transfer(), static_cast<const uint8_t *>(data) + *done, part);
+        gate_registers regs = dos_call(0x4000);
+        regs.ebx = static_cast<uint32_t>(handle);
+        regs.ecx = part;
+        regs.ds = gate_transfer_segment();
+        int code = dos_result(&regs);
+        if (code != 0)
+            return code;
+        unsigned put = regs.eax & 0xFFFF;
+        *done += put;
+        if (put < part)
+            break;   // the disk is full: a short count, which the stream takes as an error
+    }
+    return 0;
+}
+
+int file_seek(int handle, long offset, int whence, long *position)
+{
+    gate_registers regs = dos_call(0x4200 | static_cast<uint32_t>(whence));
+    regs.ebx = static_cast<uint32_t>(handle);
+    regs.ecx = static_cast<uint32_t>(offset) >> 16;
+    regs.edx = static_cast<uint32_t>(offset) & 0xFFFF;
+    int code = dos_result(&regs);
+    if (code == 0)
+        *position = static_cast<long>(((regs.edx & 0xFFFF) << 16) | (regs.eax & 0xFFFF));
+    return code;
+}
+
+int file_close(int handle)
+{
+    gate_registers regs = dos_call(0x3E00);
+    regs.ebx = static_cast<uint32_t>(handle);
+    return dos_result(&regs);
+}
+
+int file_remove(const char *path)
+{
+    if (!name_place(path, 0))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(0x4100);
+    regs.ds = gate_transfer_segment();
+    return dos_result(&regs);
+}
+
+int file_rename(const char *from, const char *to)
+{
+    if (!name_place(from, 0) || !name_place(to, NAME_LIMIT))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(0x5600);
+    regs.ds = gate_transfer_segment();
+    regs.es = gate_transfer_segment();
+    regs.edi = NAME_LIMIT;
+    return dos_result(&regs);
+}
+
+constexpr stream_system system_calls = {file_open,  file_create, file_create_new,
+                                        file_read,  file_write,  file_seek,
+                                        file_close, file_remove, file_rename};
+
+} // namespace
+
+const stream_system *dosfile_system() { return &system_calls; }
+
+int16_t dosfile_name_is_device(const char *name)
+{
+    int handle;
+    if (file_open(name, 0, &handle) != 0)
+        return 0;
+    gate_registers regs = dos_call(0x4400);
+    regs.ebx = static_cast<uint32_t>(handle);
+    int code = dos_result(&regs);
+    file_close(handle);
+    return code == 0 && (regs.edx & DEVICE_BIT) ? 1 : 0;
+}

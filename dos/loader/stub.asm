@@ -1,0 +1,804 @@
+; stub: BRIVANE.EXE's real-mode start. Checks for a 386 outside V86 mode, takes extended memory
+; (XMS, else INT 15h AH=88h), loads the 32-bit image that follows the stub in the file above
+; 1 MB, relocates it and enters it in flat protected mode. While the image runs, the stub is its
+; gate to real mode: each DOS or BIOS call, each hardware interrupt passed to its real-mode
+; vector and the exit come back here through the service block.
+;
+; File: MZ header | stub (this segment) | payload header | image | relocations (dword offsets).
+; Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in real mode.
+
+bits 16
+cpu 386
+
+CODE32 equ 0x08      ; flat 4 GB code, the image's
+DATA32 equ 0x10      ; flat 4 GB data
+CODE16 equ 0x18      ; this segment as 16-bit code, for the way back to real mode
+DATA16 equ 0x20      ; this segment as 16-bit data with a 64 KB limit, as real mode expects
+
+BSS_BASE equ 0x1000               ; the code and data above fit below this offset
+TRANSFER_SIZE equ 16384
+STACK_SIZE equ 2048
+KEY_QUEUE_SIZE equ 64            ; a power of two
+MINIMUM_HEAP_KB equ 512          ; beyond the image, for the database and its pictures
+PAYLOAD_MAGIC equ 0x31585642     ; 'BVX1'
+
+OP_INTERRUPT equ 0               ; INT n with the block's registers
+OP_EXIT equ 1                    ; end the program with AL
+
+section header start=0
+mz:
+    dw 'MZ'
+    dw stub_file_bytes % 512
+    dw (stub_file_bytes + 511) / 512
+    dw 0                            ; no relocations: the stub patches its own segment
+    dw 2                            ; header paragraphs
+    dw (stub_memory_bytes - stub_code_bytes + 15) / 16   ; minimum extra: bss and stack
+    dw (stub_memory_bytes - stub_code_bytes + 15) / 16   ; and no more
+    dw 0                            ; SS, relative
+    dw stack_top                    ; SP
+    dw 0
+    dw start                        ; IP
+    dw 0                            ; CS, relative
+    dw 0x1C
+    dw 0
+    times 32 - ($ - mz) db 0
+
+section code follows=header vstart=0
+code_start:
+
+; The block the image fills for each call; its layout is mirrored in dos/gate.h.
+align 4
+service:
+service_op:      dd 0
+service_number:  dd 0
+service_eax:     dd 0
+service_ebx:     dd 0
+service_ecx:     dd 0
+service_edx:     dd 0
+service_esi:     dd 0
+service_edi:     dd 0
+service_ebp:     dd 0
+service_ds:      dw 0
+service_es:      dw 0
+service_flags:   dw 0               ; in: bit 9 enables interrupts for the call, bit 0 the carry; out: the flags
+service_pad:     dw 0
+
+; What the image learns at its entry (EBX points here); mirrored in dos/gate.h.
+align 4
+boot:
+boot_stub_linear:     dd 0          ; this segment's linear address
+boot_service:         dd 0          ; linear address of the service block
+boot_transfer:        dd 0          ; linear address of the transfer buffer
+boot_transfer_seg:    dw 0          ; its real-mode segment (offset 0)
+boot_transfer_size:   dw TRANSFER_SIZE
+boot_psp:             dw 0
+boot_environment:     dw 0
+boot_image:           dd 0          ; where the image was loaded
+boot_heap_begin:      dd 0
+boot_heap_end:        dd 0
+boot_key_queue:       dd 0          ; linear address of the real-mode key queue
+boot_key_head:        dd 0          ; linear address of its head (taken by the image)
+boot_key_tail:        dd 0          ; linear address of its tail (put by the callback)
+boot_key_callback:    dd 0          ; segment:offset of the real-mode IRQ 1 callback
+boot_gate:            dd pm16_gate  ; offset, then selector: the image far-jumps here
+                      dw CODE16
+                      dw 0
+boot_return:          dd 0          ; offset, then selector: the image's re-entry point
+                      dw CODE32
+                      dw 0
+boot_idt:             dw 0          ; the image's IDT, limit then base, loaded by the image
+                      dd 0
+                      dw 0
+boot_saved_int9:      dd 0          ; the real-mode keyboard vector at start, put back at exit
+boot_key_queue_mask:  dd KEY_QUEUE_SIZE - 1
+
+align 8
+gdt:
+    dq 0
+    dq 0x00CF9A000000FFFF           ; CODE32: base 0, 4 GB, 32-bit, readable
+    dq 0x00CF92000000FFFF           ; DATA32: base 0, 4 GB, writable
+gdt_code16:
+    dq 0x00009A000000FFFF           ; CODE16: base patched, 64 KB, 16-bit, readable
+gdt_data16:
+    dq 0x000092000000FFFF           ; DATA16: base patched, 64 KB
+gdt_end:
+
+gdtr:
+    dw gdt_end - gdt - 1
+    dd 0
+rm_idtr:
+    dw 0x3FF
+    dd 0
+
+image_entry:    dd 0                ; offset, then selector
+                dw CODE32
+file_handle:    dw 0
+xms_entry:      dd 0
+xms_handle:     dw 0
+xms_locked:     db 0
+xms_present:    db 0
+exit_code:      db 0
+payload:
+payload_magic:  dd 0
+payload_image:  dd 0                ; bytes of image in the file
+payload_memory: dd 0                ; bytes the image occupies, its bss included
+payload_entry:  dd 0
+payload_relocations: dd 0
+payload_end:
+memory_bytes:   dd 0                ; extended memory obtained
+copy_target:    dd 0
+copy_bytes:     dd 0
+relocation_table: dd 0             ; where the relocations are read to
+key_head:       dw 0
+key_tail:       dw 0
+vector_pointer: dd 0
+mz_header:      times 6 dw 0
+
+msg_cpu:        db 'BRIVANE needs a 386 or later processor.', 13, 10, '$'
+msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode, which means a', 13, 10
+                db 'memory manager such as EMM386 or QEMM, or a Windows DOS box, is running.', 13, 10
+                db 'Start DOS without it (remove EMM386 or QEMM from CONFIG.SYS, or press F5', 13, 10
+                db 'as DOS starts, or leave Windows) and run BRIVANE again.', 13, 10, '$'
+msg_dos:        db 'BRIVANE needs DOS 3.0 or later.', 13, 10, '$'
+msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
+msg_memory:     db 'BRIVANE needs more extended memory: at least 1 MB above the image.', 13, 10, '$'
+msg_a20:        db 'BRIVANE cannot enable the A20 line.', 13, 10, '$'
+
+start:
+    mov ax, cs
+    mov ds, ax
+    mov [boot_psp], es
+    cli
+    mov ss, ax
+    mov sp, stack_top
+    sti
+    cld
+
+    ; A 386: an 8086 keeps flags bits 12 to 15 set, a 286 in real mode keeps them clear.
+    pushf
+    pop ax
+    and ax, 0x0FFF
+    push ax
+    popf
+    pushf
+    pop ax
+    and ax, 0xF000
+    cmp ax, 0xF000
+    je .no_386
+    pushf
+    pop ax
+    or ax, 0x7000
+    push ax
+    popf
+    pushf
+    pop ax
+    test ax, 0x7000
+    jnz .is_386
+.no_386:
+    mov dx, msg_cpu
+    jmp fail
+.is_386:
+    ; Protection enabled here means V86 mode under a memory manager or Windows.
+    smsw ax
+    test al, 1
+    jz .real_mode
+    mov dx, msg_v86
+    jmp fail
+.real_mode:
+    mov ah, 0x30
+    int 0x21
+    cmp al, 3
+    jae .dos_ok
+    mov dx, msg_dos
+    jmp fail
+.dos_ok:
+    ; Patch this segment into the way back to real mode and the 16-bit descriptors.
+    mov ax, cs
+    mov [rm_jump_segment], ax
+    mov [rm_jump_segment_1], ax
+    movzx eax, ax
+    shl eax, 4
+    mov [boot_stub_linear], eax
+    mov [gdt_code16 + 2], ax
+    mov [gdt_data16 + 2], ax
+    shr eax, 16
+    mov [gdt_code16 + 4], al
+    mov [gdt_data16 + 4], al
+    mov eax, [boot_stub_linear]
+    add eax, gdt
+    mov [gdtr + 2], eax
+    mov eax, [boot_stub_linear]
+    add eax, service
+    mov [boot_service], eax
+    mov eax, [boot_stub_linear]
+    add eax, transfer
+    mov [boot_transfer], eax
+    mov ax, transfer
+    shr ax, 4
+    add ax, [rm_jump_segment]
+    mov [boot_transfer_seg], ax
+    mov eax, [boot_stub_linear]
+    add eax, key_queue
+    mov [boot_key_queue], eax
+    mov eax, [boot_stub_linear]
+    add eax, key_head
+    mov [boot_key_head], eax
+    mov eax, [boot_stub_linear]
+    add eax, key_tail
+    mov [boot_key_tail], eax
+    mov ax, [rm_jump_segment]
+    mov [boot_key_callback + 2], ax
+    mov word [boot_key_callback], rm_keyboard_callback
+
+    ; Give back the conventional memory beyond this segment.
+    mov es, [boot_psp]
+    mov bx, [rm_jump_segment]
+    sub bx, [boot_psp]
+    add bx, (stub_memory_bytes + 15) / 16
+    mov ah, 0x4A
+    int 0x21
+    mov es, [boot_psp]
+    mov ax, [es:0x2C]
+    mov [boot_environment], ax
+
+    call file_open_self
+    jc .no_file
+    call memory_take
+    jc .no_memory
+    call a20_enable
+    jc .no_a20
+    call image_load
+    jc .no_file
+    mov bx, [file_handle]
+    mov ah, 0x3E
+    int 0x21
+
+    ; Ctrl+C and critical errors: a DOS call fails rather than ending the program midway
+    ; with the image's vectors in place.
+    mov ax, 0x2523
+    mov dx, rm_iret
+    int 0x21
+    mov ax, 0x2524
+    mov dx, rm_critical_error
+    int 0x21
+    mov ax, 0x3509
+    int 0x21
+    mov [boot_saved_int9], bx
+    mov [boot_saved_int9 + 2], es
+
+    mov eax, [boot_image]
+    add eax, [payload_entry]
+    mov [image_entry], eax
+    cli
+    lgdt [gdtr]
+    mov eax, cr0
+    or al, 1
+    mov cr0, eax
+    mov ebx, [boot_stub_linear]
+    add ebx, boot
+    jmp dword far [image_entry]
+
+.no_file:
+    mov dx, msg_file
+    jmp fail
+.no_memory:
+    mov dx, msg_memory
+    jmp fail
+.no_a20:
+    mov dx, msg_a20
+    jmp fail
+
+; Prints the '$' text at DS:DX and ends with errorlevel 1, after releasing what was taken.
+fail:
+    mov ah, 0x09
+    int 0x21
+    mov byte [exit_code], 1
+    jmp program_end
+
+; Releases the extended memory and ends the program with exit_code.
+program_end:
+    cmp byte [xms_present], 0
+    je .no_xms
+    cmp word [xms_handle], 0
+    je .no_xms
+    cmp byte [xms_locked], 0
+    je .unlocked
+    mov ah, 0x0D
+    mov dx, [xms_handle]
+    call far [xms_entry]
+.unlocked:
+    mov ah, 0x0A
+    mov dx, [xms_handle]
+    call far [xms_entry]
+.no_xms:
+    mov ah, 0x4C
+    mov al, [exit_code]
+    int 0x21
+
+; Opens the program's own file, named after the environment's strings, and reads the payload
+; header after the stub. Carry on failure.
+file_open_self:
+    push ds
+    mov ax, [boot_environment]
+    mov ds, ax
+    xor si, si
+.scan:
+    cmp word [si], 0
+    je .found
+    inc si
+    jmp .scan
+.found:
+    lea dx, [si + 4]                ; past the two zeros and the string count
+    mov ax, 0x3D00
+    int 0x21
+    pop ds
+    jc .done
+    mov [file_handle], ax
+    mov bx, ax
+    mov ah, 0x3F
+    mov cx, 12
+    mov dx, mz_header
+    int 0x21
+    jc .done
+    cmp ax, 12
+    jne .bad
+    ; The load module ends at (pages - 1) * 512 + bytes in the last page.
+    movzx eax, word [mz_header + 4]
+    dec eax
+    shl eax, 9
+    movzx ecx, word [mz_header + 2]
+    test ecx, ecx
+    jnz .partial
+    mov ecx, 512
+.partial:
+    add eax, ecx
+    mov dx, ax
+    shr eax, 16
+    mov cx, ax
+    mov bx, [file_handle]
+    mov ax, 0x4200
+    int 0x21
+    jc .done
+    mov bx, [file_handle]
+    mov ah, 0x3F
+    mov cx, payload_end - payload
+    mov dx, payload
+    int 0x21
+    jc .done
+    cmp ax, payload_end - payload
+    jne .bad
+    cmp dword [payload_magic], PAYLOAD_MAGIC
+    jne .bad
+    clc
+    ret
+.bad:
+    stc
+.done:
+    ret
+
+; Extended memory from XMS when a driver is there (which also handles A20), else the INT 15h
+; AH=88h size above 1 MB. Sets boot_image, memory_bytes. Carry when too little.
+memory_take:
+    mov ax, 0x4300
+    int 0x2F
+    cmp al, 0x80
+    jne .bios
+    mov byte [xms_present], 1
+    push es
+    mov ax, 0x4310
+    int 0x2F
+    mov [xms_entry], bx
+    mov [xms_entry + 2], es
+    pop es
+    mov ah, 0x08
+    xor bl, bl
+    call far [xms_entry]
+    test ax, ax
+    jz .fail
+    movzx edx, ax
+    push edx
+    mov ah, 0x09
+    call far [xms_entry]
+    pop ecx
+    cmp ax, 1
+    jne .fail
+    mov [xms_handle], dx
+    shl ecx, 10
+    mov [memory_bytes], ecx
+    mov ah, 0x0C
+    mov dx, [xms_handle]
+    call far [xms_entry]
+    cmp ax, 1
+    jne .fail
+    mov byte [xms_locked], 1
+    mov [boot_image], bx
+    mov [boot_image + 2], dx
+    jmp .check
+.bios:
+    mov ah, 0x88
+    int 0x15
+    jc .fail
+    movzx eax, ax
+    shl eax, 10
+    mov [memory_bytes], eax
+    mov dword [boot_image], 0x100000
+.check:
+    ; Image, then the heap; the relocations are read to just past the image's memory.
+    mov eax, [boot_image]
+    add eax, 15
+    and eax, ~15
+    mov ecx, eax
+    sub ecx, [boot_image]
+    mov [boot_image], eax
+    mov edx, [memory_bytes]
+    sub edx, ecx
+    mov [memory_bytes], edx
+    mov ecx, [payload_memory]
+    add ecx, 15
+    and ecx, ~15
+    mov ebx, [payload_relocations]
+    shl ebx, 2
+    cmp ebx, MINIMUM_HEAP_KB * 1024
+    jae .room
+    mov ebx, MINIMUM_HEAP_KB * 1024
+.room:
+    add ebx, ecx
+    cmp edx, ebx
+    jb .fail
+    add eax, ecx
+    mov [boot_heap_begin], eax
+    mov [relocation_table], eax
+    mov eax, [boot_image]
+    add eax, edx
+    mov [boot_heap_end], eax
+    clc
+    ret
+.fail:
+    stc
+    ret
+
+; A20 through XMS, else port 0x92 and the keyboard controller; checked by the wrap-around of
+; 0000:0500 and FFFF:0510. Carry when it stays off.
+a20_enable:
+    cmp byte [xms_present], 0
+    je .manual
+    mov ah, 0x03
+    call far [xms_entry]
+    call a20_check
+    ret
+.manual:
+    call a20_check
+    jnc .done
+    in al, 0x92
+    or al, 2
+    and al, 0xFE
+    out 0x92, al
+    call a20_check
+    jnc .done
+    call kbc_wait
+    mov al, 0xD1
+    out 0x64, al
+    call kbc_wait
+    mov al, 0xDF
+    out 0x60, al
+    call kbc_wait
+    call a20_check
+.done:
+    ret
+
+kbc_wait:
+    mov cx, 0xFFFF
+.loop:
+    in al, 0x64
+    test al, 2
+    loopnz .loop
+    ret
+
+; Carry when 0000:0500 and FFFF:0510 are the same byte (A20 off). Both bytes are put back:
+; the second may belong to DOS loaded into the HMA.
+a20_check:
+    push ds
+    push es
+    xor ax, ax
+    mov ds, ax
+    dec ax
+    mov es, ax
+    mov al, [0x0500]
+    mov ah, [es:0x0510]
+    push ax
+    mov byte [0x0500], 0x00
+    mov byte [es:0x0510], 0xFF
+    cmp byte [0x0500], 0xFF
+    pop ax
+    mov [es:0x0510], ah
+    mov [0x0500], al
+    pop es
+    pop ds
+    je .off
+    clc
+    ret
+.off:
+    stc
+    ret
+
+; Reads the image into the transfer buffer piece by piece and copies each piece above 1 MB
+; in protected mode; then the relocations, which are applied there. Carry on a short read.
+image_load:
+    mov eax, [boot_image]
+    mov [copy_target], eax
+    mov esi, [payload_image]
+    call file_to_extended
+    jc .done
+    mov eax, [relocation_table]
+    mov [copy_target], eax
+    mov esi, [payload_relocations]
+    shl esi, 2
+    call file_to_extended
+    jc .done
+    call pm16_enter
+    call pm16_relocate
+    call pm16_leave
+    clc
+.done:
+    ret
+
+; Copies ESI bytes of the file to copy_target onwards. Carry on a short read.
+file_to_extended:
+.next:
+    test esi, esi
+    jz .ok
+    mov ecx, TRANSFER_SIZE
+    cmp esi, ecx
+    jae .full
+    mov ecx, esi
+.full:
+    push esi
+    push ecx
+    mov bx, [file_handle]
+    mov ah, 0x3F
+    mov dx, transfer
+    int 0x21
+    pop ecx
+    pop esi
+    jc .fail
+    movzx eax, ax
+    cmp eax, ecx
+    jne .fail
+    mov [copy_bytes], ecx
+    push esi
+    call pm16_enter
+    call pm16_copy
+    call pm16_leave
+    pop esi
+    mov ecx, [copy_bytes]
+    add [copy_target], ecx
+    sub esi, ecx
+    jmp .next
+.ok:
+    clc
+    ret
+.fail:
+    stc
+    ret
+
+; Into 16-bit protected mode on this segment, interrupts off.
+pm16_enter:
+    cli
+    lgdt [gdtr]
+    mov eax, cr0
+    or al, 1
+    mov cr0, eax
+    jmp CODE16:.pm
+.pm:
+    mov ax, DATA16
+    mov ds, ax
+    mov ss, ax
+    mov es, ax
+    ret
+
+; Back to real mode from 16-bit protected mode, interrupts on again.
+pm16_leave:
+    mov eax, cr0
+    and al, 0xFE
+    mov cr0, eax
+    db 0xEA                          ; jmp far to this segment, patched at start
+    dw leave_real
+rm_jump_segment_1: dw 0
+leave_real:
+    mov ax, cs
+    mov ds, ax
+    mov ss, ax
+    mov es, ax
+    sti
+    ret
+
+; Copies copy_bytes from the transfer buffer to copy_target through the flat selector.
+pm16_copy:
+    mov esi, [boot_transfer]
+    mov edi, [copy_target]
+    mov ecx, [copy_bytes]
+    add ecx, 3
+    shr ecx, 2
+    mov ax, DATA32
+    mov es, ax
+    push ds
+    mov ds, ax
+    cld
+    a32 rep movsd
+    pop ds
+    mov ax, DATA16
+    mov es, ax
+    ret
+
+; Adds the image's address to each dword the relocation table names, then clears the bss.
+pm16_relocate:
+    mov esi, [relocation_table]
+    mov ecx, [payload_relocations]
+    mov ebx, [boot_image]
+    mov edx, [payload_memory]
+    mov ax, DATA32
+    mov es, ax
+    push ds
+    mov ds, ax
+.next:
+    jecxz .relocated
+    a32 lodsd
+    add [es:ebx + eax], ebx
+    dec ecx
+    jmp .next
+.relocated:
+    pop ds
+    mov edi, [boot_image]
+    add edi, [payload_image]
+    mov ecx, edx
+    sub ecx, [payload_image]
+    xor eax, eax
+    a32 rep stosb
+    mov ax, DATA16
+    mov es, ax
+    ret
+
+; --- The gate: the image far-jumps here (16-bit protected mode, interrupts off) with the
+; service block filled, and gets back to boot_return when the call is done.
+pm16_gate:
+    mov ax, DATA16
+    mov ds, ax
+    mov es, ax
+    mov fs, ax
+    mov gs, ax
+    mov ss, ax
+    mov eax, cr0
+    and al, 0xFE
+    mov cr0, eax
+    db 0xEA                          ; jmp far to this segment, patched at start
+    dw gate_real
+rm_jump_segment: dw 0
+gate_real:
+    mov ax, cs
+    mov ds, ax
+    mov es, ax
+    mov ss, ax
+    xor esp, esp
+    mov sp, stack_top
+    lidt [rm_idtr]
+    cmp dword [service_op], OP_EXIT
+    je service_exit
+    call service_interrupt
+    cli
+    lgdt [gdtr]
+    mov eax, cr0
+    or al, 1
+    mov cr0, eax
+    jmp dword far [boot_return]
+
+; INT n as the CPU would do it, through the real-mode vector table, with the block's registers.
+service_interrupt:
+    xor ax, ax
+    mov es, ax
+    mov bx, [service_number]
+    shl bx, 2
+    mov eax, [es:bx]
+    mov [vector_pointer], eax
+    mov ax, [service_es]
+    mov es, ax
+    mov eax, [service_eax]
+    mov ebx, [service_ebx]
+    mov ecx, [service_ecx]
+    mov edx, [service_edx]
+    mov esi, [service_esi]
+    mov edi, [service_edi]
+    mov ebp, [service_ebp]
+    push word [service_ds]
+    test word [service_flags], 0x0200
+    jz .quiet
+    sti
+.quiet:
+    ; The carry the caller chose, for services that return without touching it.
+    test word [service_flags], 0x0001
+    jz .no_carry
+    stc
+    jmp .carry_set
+.no_carry:
+    clc
+.carry_set:
+    pop ds
+    pushf
+    cli
+    call far [cs:vector_pointer]
+    cli
+    mov [cs:service_eax], eax
+    mov [cs:service_ebx], ebx
+    mov [cs:service_ecx], ecx
+    mov [cs:service_edx], edx
+    mov [cs:service_esi], esi
+    mov [cs:service_edi], edi
+    mov [cs:service_ebp], ebp
+    mov [cs:service_ds], ds
+    mov [cs:service_es], es
+    pushf
+    pop word [cs:service_flags]
+    mov ax, cs
+    mov ds, ax
+    cld
+    ret
+
+; The image's exit: the keyboard vector as it was, the memory back, errorlevel AL.
+service_exit:
+    sti
+    mov al, [service_eax]
+    mov [exit_code], al
+    push ds
+    mov dx, [boot_saved_int9]
+    mov ds, [boot_saved_int9 + 2]
+    mov ax, 0x2509
+    int 0x21
+    pop ds
+    jmp program_end
+
+; INT 23h while the image runs: Ctrl+C is ignored.
+rm_iret:
+    iret
+
+; INT 24h: fail the call, so that the program sees a DOS error instead of a prompt.
+rm_critical_error:
+    mov al, 3
+    iret
+
+; IRQ 1 while the CPU is in real mode for a call and the program has its own keyboard
+; handler: the byte waits in the queue for that handler, which gets it on the way back.
+rm_keyboard_callback:
+    push ax
+    push bx
+    push ds
+    mov ax, cs
+    mov ds, ax
+    in al, 0x60
+    mov bx, [key_tail]
+    inc bx
+    and bx, KEY_QUEUE_SIZE - 1
+    cmp bx, [key_head]
+    je .full
+    xchg bx, [key_tail]
+    mov [key_queue + bx], al
+.full:
+    mov al, 0x20
+    out 0x20, al
+    pop ds
+    pop bx
+    pop ax
+    iret
+
+stub_code_end:
+
+; The code must end below the buffers, which take no room in the file.
+times (BSS_BASE - (stub_code_end - code_start)) >= 0 ? 0 : -1 db 0
+
+absolute BSS_BASE
+transfer:   resb TRANSFER_SIZE
+key_queue:  resb KEY_QUEUE_SIZE
+stack:      resb STACK_SIZE
+stack_top:
+
+stub_code_bytes equ stub_code_end - code_start
+stub_memory_bytes equ BSS_BASE + TRANSFER_SIZE + KEY_QUEUE_SIZE + STACK_SIZE
+stub_file_bytes equ 32 + stub_code_bytes

@@ -1,0 +1,100 @@
+// pc: the platform boundary on a real PC: ports by IN and OUT, the video window as flat memory
+// at 0xA0000, CLI and STI, the BIOS and DOS through the real-mode gate.
+#include "pc.h"
+
+#include <cstring>
+
+#include "dosfile.h"
+#include "gate.h"
+#include "interrupts.h"
+#include "start.h"
+
+namespace {
+
+constexpr uint16_t KEYBOARD_DATA = 0x60;
+constexpr uint16_t MASTER_COMMAND = 0x20;
+constexpr uint32_t VIDEO_WINDOW = 0xA0000;
+
+gate_registers registers_clear()
+{
+    gate_registers regs;
+    std::memset(&regs, 0, sizeof regs);
+    return regs;
+}
+
+} // namespace
+
+// While a queued key is replayed, the keyboard handler's read of 0x60 gets that key and its
+// end of interrupt is dropped: the real-mode callback has acknowledged it already.
+uint8_t pc_port_read(uint16_t port)
+{
+    if (port == KEYBOARD_DATA && interrupts_replaying())
+        return interrupts_replay_byte();
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void pc_port_write(uint16_t port, uint8_t value)
+{
+    if (port == MASTER_COMMAND && interrupts_replaying())
+        return;
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+
+void pc_video_store(uint16_t offset, uint8_t value)
+{
+    reinterpret_cast<volatile uint8_t *>(VIDEO_WINDOW)[offset] = value;
+}
+
+uint8_t pc_video_load(uint16_t offset)
+{
+    return reinterpret_cast<volatile uint8_t *>(VIDEO_WINDOW)[offset];
+}
+
+void pc_interrupts_disable() { asm volatile("cli" ::: "memory"); }
+
+// A replay runs with interrupts off to its end, so that a key arriving meanwhile cannot
+// overtake the queued ones.
+void pc_interrupts_enable()
+{
+    if (interrupts_replaying())
+        return;
+    asm volatile("sti" ::: "memory");
+}
+
+void pc_bios_set_video_mode(uint8_t mode)
+{
+    gate_registers regs = registers_clear();
+    regs.eax = mode;
+    gate_interrupt(0x10, &regs);
+}
+
+int16_t pc_bios_joystick(uint16_t subfunction, pc_joystick_registers *out)
+{
+    gate_registers regs = registers_clear();
+    regs.eax = 0x8400;
+    regs.edx = subfunction;
+    // Carry set beforehand, so that a BIOS without the service (which may return without
+    // touching the flags) reads as no joystick.
+    regs.flags = GATE_CARRY;
+    gate_interrupt(0x15, &regs);
+    if (regs.flags & GATE_CARRY)
+        return 1;
+    out->ax = static_cast<uint16_t>(regs.eax);
+    out->bx = static_cast<uint16_t>(regs.ebx);
+    out->cx = static_cast<uint16_t>(regs.ecx);
+    out->dx = static_cast<uint16_t>(regs.edx);
+    return 0;
+}
+
+pc_interrupt_handler pc_dos_get_vector(uint8_t vector) { return interrupts_vector_get(vector); }
+
+void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler)
+{
+    interrupts_vector_set(vector, handler);
+}
+
+const char *pc_dos_program_path() { return start_program_path(); }
+
+int16_t pc_dos_name_is_device(const char *name) { return dosfile_name_is_device(name); }

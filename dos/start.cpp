@@ -1,0 +1,86 @@
+// start: from the loader's boot record to brivane_main and back out through exit.
+#include "start.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dosfile.h"
+#include "interrupts.h"
+#include "libc.h"
+
+int brivane_main(int argc, char **argv);
+
+extern "C" {
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+}
+
+namespace {
+
+constexpr int ARGUMENT_LIMIT = 32;
+constexpr int COMMAND_TAIL = 0x80;      // PSP: length byte, then the text, ended by CR
+constexpr int PATH_LIMIT = 128;
+
+char program_path[PATH_LIMIT];
+char command_line[128];
+char *arguments[ARGUMENT_LIMIT + 1];
+
+// DOS 3 and later: after the environment's strings and their closing zero, a count and the
+// program's full path.
+void program_path_read(uint16_t environment)
+{
+    const char *p = reinterpret_cast<const char *>(static_cast<uint32_t>(environment) << 4);
+    while (p[0] != '\0' || p[1] != '\0')
+        p++;
+    p += 4;
+    size_t i = 0;
+    while (p[i] != '\0' && i < sizeof program_path - 1) {
+        program_path[i] = p[i];
+        i++;
+    }
+    program_path[i] = '\0';
+}
+
+int arguments_split(uint16_t psp)
+{
+    const uint8_t *tail = reinterpret_cast<const uint8_t *>((static_cast<uint32_t>(psp) << 4) +
+                                                            COMMAND_TAIL);
+    int length = tail[0] < sizeof command_line ? tail[0] : sizeof command_line - 1;
+    std::memcpy(command_line, tail + 1, static_cast<size_t>(length));
+    command_line[length] = '\0';
+    int count = 0;
+    arguments[count++] = program_path;
+    char *p = command_line;
+    while (*p && count < ARGUMENT_LIMIT) {
+        while (*p == ' ' || *p == '\t' || *p == '\r')
+            *p++ = '\0';
+        if (!*p)
+            break;
+        arguments[count++] = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\r')
+            p++;
+    }
+    arguments[count] = nullptr;
+    return count;
+}
+
+} // namespace
+
+extern "C" void dos_start(gate_boot *boot)
+{
+    uint32_t idt_base;
+    uint16_t idt_limit;
+    interrupts_startup(&idt_base, &idt_limit);
+    gate_startup(boot, idt_base, idt_limit);
+    libc_startup(reinterpret_cast<void *>(boot->heap_begin), boot->heap_end - boot->heap_begin,
+                 dosfile_system());
+    asm volatile("sti" ::: "memory");
+    for (void (**constructor)() = __init_array_start; constructor != __init_array_end;
+         constructor++)
+        (*constructor)();
+    program_path_read(boot->environment);
+    int argc = arguments_split(boot->psp);
+    std::exit(brivane_main(argc, arguments));
+}
+
+const char *start_program_path() { return program_path; }
