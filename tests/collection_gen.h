@@ -121,20 +121,22 @@ inline std::string picture_encode(const picture &p, tile_graphic_encoding encodi
 }   // namespace collection_gen
 
 // The full collection's DATABASE.TXT: game i stands at column i / 9, row i % 9; its name
-// starts with the letter i % 26.
-inline std::string collection_database_generate()
+// starts with the letter i % 26. A longer collection goes on round the grid from A1 again,
+// so every game past the 234th asks for a slot that is taken and the grid drops it.
+inline std::string collection_database_generate(int games = COLLECTION_GAMES)
 {
     using namespace collection_gen;
     static const tile_graphic_encoding encodings[3] = {TILE_GRAPHIC_ENCODING_COLUMN_RUNS,
                                                        TILE_GRAPHIC_ENCODING_ROW_RUNS,
                                                        TILE_GRAPHIC_ENCODING_RAW};
     std::ostringstream out;
-    for (int i = 0; i < COLLECTION_GAMES; i++) {
-        char id[8];
+    for (int i = 0; i < games; i++) {
+        char id[16];
         std::snprintf(id, sizeof id, "G%03d", i);
+        const int slot = i % COLLECTION_GAMES;
         out << NAME_WORDS[i % 26] << " Quest " << i + 1 << "\r\n";
-        out << "---SLOT--- " << static_cast<char>('A' + i / COLLECTION_ROWS)
-            << i % COLLECTION_ROWS + 1 << "\r\n";
+        out << "---SLOT--- " << static_cast<char>('A' + slot / COLLECTION_ROWS)
+            << slot % COLLECTION_ROWS + 1 << "\r\n";
         out << "---ACTION--- Play\r\nCD \\GAMES\\" << id << "\r\n" << id << ".EXE\r\n";
         if (i % 2 == 0)
             out << "---ACTION--- Set up sound\r\nCD \\GAMES\\" << id << "\r\nSETUP.EXE\r\n";
