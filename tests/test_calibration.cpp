@@ -91,8 +91,7 @@ protected:
     void TearDown() override
     {
         keyboard_uninstall();
-        brivane_database_free(menu->db);
-        memory_release(menu);
+        harness_menu_free(menu);
         fresh_state::TearDown();
     }
     void readings(int16_t x, int16_t y)

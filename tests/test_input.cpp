@@ -95,8 +95,7 @@ protected:
     void TearDown() override
     {
         keyboard_uninstall();
-        brivane_database_free(menu->db);
-        memory_release(menu);
+        harness_menu_free(menu);
         fresh_state::TearDown();
     }
     // The machine switched on afresh, with or without a stick, and the keyboard handler on

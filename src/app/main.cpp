@@ -100,17 +100,11 @@ brivane_menu *brivane_new(const char *brivane_application_fullpath)
     brivane_menu *menu = static_cast<brivane_menu *>(memory_allocate(sizeof(brivane_menu)));
     if (!menu)
         return nullptr;
+    // Zero bytes are the null pointers, the zero counters and SCREEN_STATE_FADE_OUT_DOS.
     std::memset(menu, 0, sizeof *menu);
-    menu->db = nullptr;
-    menu->batch_ruzaro_epilogue_commands = nullptr;
     menu->status_bar_redraw_all = 1;
-    menu->calibration_frame_redraw = 0;
     menu->status_bar_height = STATUS_BAR_START_HEIGHT;
     menu->status_bar_height_step = STATUS_BAR_STEP;
-    menu->quit_requested = 0;
-    menu->screen_state = SCREEN_STATE_FADE_OUT_DOS;
-    menu->fade_step = 0;
-    menu->opening_animation_frame = 0;
     menu->exit_kind = EXIT_KIND_QUIT;
 
     menu->configuration = brivane_configuration_load_apply(menu);
@@ -118,18 +112,15 @@ brivane_menu *brivane_new(const char *brivane_application_fullpath)
         return give_up(menu);
     if (menu->opening_animation_enabled == 0)
         menu->status_bar_height_step = STATUS_BAR_STEP_AT_ONCE;
-    menu->selected_item = nullptr;
 
     palette_generate_332_palette(menu->palette_332);
     video_palette_read(menu->palette_startup);
     colour332_multiplied_palette_set_generate(menu->colour332_multiplied_palettes);
-    menu->palette_out_pending = 0;
 
     menu->batch_ruzaro_epilogue_commands =
         brivane_batch_ruzaro_epilogue_commands_generate(brivane_application_fullpath);
     if (!menu->batch_ruzaro_epilogue_commands)
         return give_up(menu);
-    menu->vram_target_page = 0;
 
     menu->font = chr_font_load(FONT_FILE);
     if (!menu->font)

@@ -1,10 +1,13 @@
 // menu_harness: a menu record filled as start-up fills it, for the tests of the screen modules:
-// the theme at its default colours, options on, darkening tables, font palettes, a font of
+// the settings loaded as the program loads them, darkening tables, a font of
 // known glyph sizes and a small database on the grid; and ways to read what video memory holds.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,9 +20,11 @@
 #include "machine.h"
 #include "memory.h"
 #include "app/menu.h"
+#include "app/settings.h"
 #include "render/modex.h"
 #include "pc.h"
 #include "hardware/video.h"
+#include "support.h"
 
 // A CHR font whose glyphs are all solid blocks of one size and one pixel value (6 draws the
 // text colour of a derived palette), so that where text lands is plain arithmetic.
@@ -47,32 +52,9 @@ inline std::string harness_font_file(const harness_font_shape &s = {})
     return bytes;
 }
 
-// The 3-3-2 byte of a "#RRGGBB" colour.
-inline uint8_t harness_colour332(const char *hex)
-{
-    unsigned r = 0, g = 0, b = 0;
-    std::sscanf(hex, "#%2x%2x%2x", &r, &g, &b);
-    return colour332_from_rgb(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                              static_cast<uint8_t>(b));
-}
-
-// The theme's built-in colours.
-namespace harness_theme {
-constexpr const char *ACTIONS_PANE_ITEM_TEXT = "#FFFFFF";
-constexpr const char *STATUS_BAR_WELCOME_TEXT = "#AAFFFF";
-constexpr const char *STATUS_BAR_GAME_NAME_TEXT = "#FFFFFF";
-constexpr const char *STATUS_BAR_INFORMATION_TEXT = "#AAFFFF";
-constexpr const char *STATUS_BAR_ERROR_TEXT = "#FFCC99";
-}   // namespace harness_theme
-
-inline void harness_text_palette(chr_font_palette *palette, const char *text, uint8_t background)
-{
-    const uint8_t c = harness_colour332(text);
-    chr_font_palette_derive_from_332(palette, c, colour332_darker_than(c, background));
-}
-
-// A zeroed record with what start-up sets before the main loop: drawing state, options and
-// theme switches on, default colours, palettes and darkening tables, every slot fully
+// A zeroed record with what start-up sets before the main loop: drawing state, the settings
+// as the program loads them where there is no BRIVANE.INI (every option and theme switch on,
+// the default colours and font palettes), the palettes and darkening tables, every slot fully
 // revealed, an empty database, and font (owned by the record from now on).
 inline brivane_menu *harness_menu_new(chr_font *font)
 {
@@ -83,46 +65,14 @@ inline brivane_menu *harness_menu_new(chr_font *font)
     menu->status_bar_height_step = 2;
     menu->screen_state = SCREEN_STATE_RUNNING;
     menu->exit_kind = EXIT_KIND_QUIT;
-    menu->fading_enabled = 1;
-    menu->opening_animation_enabled = 1;
-    menu->adlib_enabled = 1;
-    menu->gamepad_enabled = 1;
-    menu->scrolling_screen_cursor_rounded = 1;
-    menu->scrolling_screen_tiles_rounded = 1;
-    menu->scrolling_screen_tiles_bordered = 1;
-
-    menu->colour_scrolling_screen_a = harness_colour332("#1133AA");
-    menu->colour_scrolling_screen_b = harness_colour332("#2255BB");
-    menu->colour_scrolling_screen_tile_border_tl = harness_colour332("#1166CC");
-    menu->colour_scrolling_screen_tile_border_br = harness_colour332("#1199FF");
-    menu->colour_scrolling_screen_tile_slot_vacant = harness_colour332("#202030");
-    menu->colour_scrolling_screen_tile_slot_default_bg = harness_colour332("#113088");
-    menu->colour_scrolling_screen_tile_slot_default_text = harness_colour332("#CCFFFF");
-    menu->colour_status_bar_edge = harness_colour332("#44AAEE");
-    menu->colour_status_bar_a = harness_colour332("#2299DD");
-    menu->colour_status_bar_b = harness_colour332("#1166DD");
-    menu->colour_actions_pane_edge = harness_colour332("#AAAAFF");
-    menu->colour_actions_pane_a = harness_colour332("#4477AA");
-    menu->colour_actions_pane_b = harness_colour332("#6699CC");
-    menu->colour_scrolling_screen_cursor_exterior_light = harness_colour332("#FFFFFF");
-    menu->colour_scrolling_screen_cursor_interior_light = harness_colour332("#CCCCCC");
-    menu->colour_scrolling_screen_cursor_exterior_dark = harness_colour332("#AAAAAA");
-    menu->colour_scrolling_screen_cursor_interior_dark = harness_colour332("#999999");
-    menu->colour_actions_pane_cursor_exterior_light = harness_colour332("#FFFFFF");
-    menu->colour_actions_pane_cursor_interior_light = harness_colour332("#AAAAFF");
-    menu->colour_actions_pane_cursor_exterior_dark = harness_colour332("#AAAAFF");
-    menu->colour_actions_pane_cursor_interior_dark = harness_colour332("#7777FF");
-
-    harness_text_palette(&menu->font_palette_actions_pane_item_text,
-                         harness_theme::ACTIONS_PANE_ITEM_TEXT, menu->colour_actions_pane_a);
-    harness_text_palette(&menu->font_palette_status_bar_welcome_text,
-                         harness_theme::STATUS_BAR_WELCOME_TEXT, menu->colour_status_bar_a);
-    harness_text_palette(&menu->font_palette_status_bar_game_name_text,
-                         harness_theme::STATUS_BAR_GAME_NAME_TEXT, menu->colour_status_bar_a);
-    harness_text_palette(&menu->font_palette_status_bar_information_text,
-                         harness_theme::STATUS_BAR_INFORMATION_TEXT, menu->colour_status_bar_a);
-    harness_text_palette(&menu->font_palette_status_bar_error_text,
-                         harness_theme::STATUS_BAR_ERROR_TEXT, menu->colour_status_bar_a);
+    {
+        // The settings are read where no BRIVANE.INI can be, so every default applies.
+        scratch_directory dir;
+        char here[4096];
+        if (!::getcwd(here, sizeof here) || ::chdir(dir.path().c_str()) != 0 ||
+            !brivane_configuration_load_apply(menu) || ::chdir(here) != 0)
+            std::abort();
+    }
 
     palette_generate_332_palette(menu->palette_332);
     colour332_multiplied_palette_set_generate(menu->colour332_multiplied_palettes);
@@ -135,6 +85,8 @@ inline brivane_menu *harness_menu_new(chr_font *font)
 
 inline void harness_menu_free(brivane_menu *menu)
 {
+    if (menu->configuration)
+        configuration_free(menu->configuration);
     if (menu->db)
         brivane_database_free(menu->db);
     if (menu->font)
