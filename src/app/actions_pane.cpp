@@ -23,19 +23,10 @@ constexpr int16_t LIST_BOTTOM = 167;
 constexpr int16_t PANE_CURSOR_STEP_Y = 6;
 constexpr int16_t PANE_CURSOR_STEP_H = 3;
 
-int32_t clamp32(int32_t v, int32_t low, int32_t high)
-{
-    if (v <= low)
-        return low;
-    return v > high ? high : v;
-}
-
-int16_t least_of(int16_t a, int16_t b) { return a < b ? a : b; }
-
 // One slide step: at most 10 pixels and no more than room, never backwards.
 int16_t slide_step(int16_t room)
 {
-    const int16_t step = least_of(PANE_SLIDE_STEP, room);
+    const int16_t step = value_least(PANE_SLIDE_STEP, room);
     return step < 0 ? 0 : step;
 }
 
@@ -115,7 +106,7 @@ void brivane_actions_pane_update(brivane_menu *menu, brivane_interface_triggers 
         item -= 1;
     if (triggers.down)
         item += 1;
-    pane.cursor_item = static_cast<int16_t>(clamp32(item, 0, pane.no_items - 1));
+    pane.cursor_item = static_cast<int16_t>(value_clamp(item, 0, pane.no_items - 1));
     const brivane_actions_pane_item &entry = pane.items[pane.cursor_item];
     pane.cursor_y = value_approach(pane.cursor_y, entry.y, PANE_CURSOR_STEP_Y);
     pane.cursor_h = value_approach(pane.cursor_h, entry.h, PANE_CURSOR_STEP_H);

@@ -40,15 +40,6 @@ constexpr int16_t SCROLL_LIMIT_Y = 172;
 // it, does not run then.
 constexpr int16_t CURSOR_FRAME_PANE_OPEN = 31;
 
-int32_t clamp32(int32_t v, int32_t low, int32_t high)
-{
-    if (v <= low)
-        return low;
-    return v > high ? high : v;
-}
-
-int16_t least_of(int16_t a, int16_t b) { return a < b ? a : b; }
-
 void error_show(brivane_menu *menu, const char *message)
 {
     brivane_status_bar_update(&menu->status_bar, message,
@@ -58,8 +49,8 @@ void error_show(brivane_menu *menu, const char *message)
 void cursor_slot_clamp(brivane_menu *menu)
 {
     brivane_scrolling_screen &s = menu->scrolling_screen;
-    s.cursor_slot_x = clamp32(s.cursor_slot_x, 0, menu->db->grid_w - 1);
-    s.cursor_slot_y = clamp32(s.cursor_slot_y, 0, menu->db->grid_h - 1);
+    s.cursor_slot_x = value_clamp(s.cursor_slot_x, 0, menu->db->grid_w - 1);
+    s.cursor_slot_y = value_clamp(s.cursor_slot_y, 0, menu->db->grid_h - 1);
 }
 
 region2d cursor_place(const brivane_menu *menu)
@@ -204,10 +195,10 @@ void brivane_scrolling_screen_follow_cursor(brivane_menu *menu)
         s.scroll_y = static_cast<int16_t>(s.scroll_y - (FOLLOW_TOP - dy));
     if (dy > FOLLOW_BOTTOM)
         s.scroll_y = static_cast<int16_t>(s.scroll_y + (dy - FOLLOW_BOTTOM));
-    s.scroll_x = least_of(s.scroll_x, limit_x);
+    s.scroll_x = value_least(s.scroll_x, limit_x);
     if (s.scroll_x < 0)
         s.scroll_x = 0;
-    s.scroll_y = least_of(s.scroll_y, limit_y);
+    s.scroll_y = value_least(s.scroll_y, limit_y);
     if (s.scroll_y < 0)
         s.scroll_y = 0;
 }

@@ -1,4 +1,4 @@
-// status: the status bar's one-line message with the font palette of its kind, and the easing
+// status_bar: the status bar's one-line message with the font palette of its kind, and the easing
 // step the cursors and the bar's slide use.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
 #include "app/status_bar.h"

@@ -1,5 +1,5 @@
-// status: the status bar's one-line message with the font palette of its kind, and the easing
-// step the cursors and the bar's slide use.
+// status_bar: the status bar's one-line message with the font palette of its kind, and the easing
+// step and the bounds the cursors and the bar's slide use.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +21,13 @@ void brivane_status_bar_update(brivane_status_bar *status, const char *s,
                                const chr_font_palette *palette);
 void brivane_status_bar_update_show_selected_item_game_name(brivane_menu *menu);
 int16_t value_approach(int16_t current, int16_t target, int16_t step);
+
+// v within low and high, both included (low wins should they cross).
+constexpr int32_t value_clamp(int32_t v, int32_t low, int32_t high)
+{
+    if (v <= low)
+        return low;
+    return v > high ? high : v;
+}
+
+constexpr int16_t value_least(int16_t a, int16_t b) { return a < b ? a : b; }

@@ -1,4 +1,4 @@
-// scrolling: the grid of picture tiles in grid pixels: its geometry, the drawing of any
+// scrolling_screen: the grid of picture tiles in grid pixels: its geometry, the drawing of any
 // rectangle of it (checkerboard, gaps, borders, tiles at their reveal level) and the cursor.
 #pragma once
 
