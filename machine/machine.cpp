@@ -49,18 +49,24 @@ struct machine_state {
     uint32_t port_accesses = 0;
     bool spinning = false;   // the last access was a read of 0x3DA outside a retrace
     machine_frame_handler frame_handler;
+    // The picture last scanned out, scanned again only after a write; a new scan-out goes to
+    // scratch first and replaces it only when it differs.
     vga_picture picture;
-    bool picture_current = false;   // picture holds this frame's scan-out
+    vga_picture scratch;
+    bool picture_scanned = false;   // picture holds a scan-out at all
+    uint64_t picture_writes = 0;    // vga_write_count() at the last scan-out
+    uint64_t picture_serial = 0;    // distinct pictures scanned out since power-on
+    uint64_t frame_writes = 0;      // vga_write_count() at the last retrace
     std::vector<int16_t> samples;
     std::vector<opl2_write> opl_writes;
     uint64_t own_cpu_ns = 0;   // the sound and scan-out since power-on
 };
 
-machine_state &state()
-{
-    static machine_state s;
-    return s;
-}
+// At namespace scope, so that the bus reaches it without a guard: every emulated store and
+// port access goes through it.
+machine_state the_machine;
+
+inline machine_state &state() { return the_machine; }
 
 uint64_t cpu_now_ns()
 {
@@ -91,9 +97,12 @@ void frame_end(uint32_t number)
     uint64_t start = cpu_now_ns();
     opl2_take(&s.samples, &s.opl_writes);
     s.own_cpu_ns += cpu_now_ns() - start;
+    const uint64_t writes = vga_write_count();
+    const bool written = writes != s.frame_writes;
+    s.frame_writes = writes;
     if (s.frame_handler) {
-        s.picture_current = false;
-        machine_frame frame{number, &s.samples, &s.opl_writes, s.vram_stores, s.port_accesses};
+        machine_frame frame{number,        &s.samples,      &s.opl_writes,
+                            s.vram_stores, s.port_accesses, written};
         // What the host queues now is delivered once it has returned.
         s.in_frame = true;
         s.frame_handler(frame);
@@ -166,8 +175,9 @@ void pc_port_write(uint16_t port, uint8_t value)
 
 void pc_video_store(uint16_t offset, uint8_t value)
 {
-    state().vram_stores++;
-    state().spinning = false;
+    machine_state &s = state();
+    s.vram_stores++;
+    s.spinning = false;
     vga_memory_store(offset, value);
 }
 
@@ -246,13 +256,26 @@ void machine_set_joystick_button(int button, bool down) { gameport_set_button(bu
 const vga_picture &machine_frame_picture()
 {
     machine_state &s = state();
-    if (!s.picture_current) {
-        uint64_t start = cpu_now_ns();
-        vga_scan_out(&s.picture);
-        s.own_cpu_ns += cpu_now_ns() - start;
-        s.picture_current = true;
+    const uint64_t writes = vga_write_count();
+    if (s.picture_scanned && writes == s.picture_writes)
+        return s.picture;
+    uint64_t start = cpu_now_ns();
+    vga_scan_out(&s.scratch);
+    if (!s.picture_scanned || s.scratch.width != s.picture.width ||
+        s.scratch.height != s.picture.height || s.scratch.rgb != s.picture.rgb) {
+        std::swap(s.picture, s.scratch);
+        s.picture_serial++;
     }
+    s.own_cpu_ns += cpu_now_ns() - start;
+    s.picture_scanned = true;
+    s.picture_writes = writes;
     return s.picture;
+}
+
+uint64_t machine_frame_picture_serial()
+{
+    machine_frame_picture();
+    return state().picture_serial;
 }
 
 const std::vector<machine_call> &machine_calls() { return state().calls; }

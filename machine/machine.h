@@ -35,13 +35,19 @@ struct machine_config {
 // What the host gets at a vertical retrace: the frame's number (retraces count from power-on,
 // the first is 1), the sound and OPL writes since the previous frame, and what the program did
 // meanwhile. Valid during the call only; the picture is scanned out on request
-// (machine_frame_picture).
+// (machine_frame_picture). picture_written is false when nothing that makes the picture (a
+// store to video memory, a write to a VGA port, a mode set, text put on the text screen) was
+// written since the previous retrace: the picture is then the previous frame's, and asking for
+// it costs no scan-out. It is true after any such write, even one that changed no pixel (a
+// program that flips between two pages showing the same thing writes the start address every
+// frame): machine_frame_picture_serial tells whether the picture itself changed.
 struct machine_frame {
     uint32_t number;
     const std::vector<int16_t> *samples;   // interleaved stereo at OPL2_SAMPLE_RATE
     const std::vector<opl2_write> *opl_writes;
     uint32_t vram_stores;
     uint32_t port_accesses;
+    bool picture_written = true;
 };
 
 using machine_frame_handler = std::function<void(const machine_frame &)>;
@@ -56,8 +62,15 @@ void machine_reset();   // machine_power_on with the default configuration
 void machine_set_frame_handler(machine_frame_handler handler);
 
 // The picture on the monitor at this retrace, scanned out of video memory and registers at the
-// first request; for the frame handler. Valid until the handler returns.
+// first request after a write (see machine_frame.picture_written); for the frame handler.
+// Valid until the handler returns.
 const vga_picture &machine_frame_picture();
+
+// How many different pictures have been scanned out since power-on, the one at this retrace
+// included (scanning it out when that is due): it moves on only when a scan-out differs from
+// the picture before it, so a host that presents a picture only when this number moved on
+// presents every change and nothing else. Cannot fail.
+uint64_t machine_frame_picture_serial();
 
 // Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.
 void machine_queue_scan_bytes(const uint8_t *bytes, size_t count);

@@ -308,7 +308,8 @@ struct vga_state {
     bool chain_4;
     bool odd_even_stores;
     bool odd_even_loads;
-    bool plain_stores;   // write mode 0, no rotation, no set/reset, function replace
+    bool plain_stores;    // write mode 0, no rotation, no set/reset, function replace
+    bool direct_stores;   // plain stores, planar addressing, the window decoded: the common case
     uint8_t write_mode;
     uint8_t rotate;
     uint8_t function;
@@ -324,6 +325,10 @@ struct vga_state {
     uint8_t bios_mode;
     int cursor_row;
     int cursor_column;
+
+    // Writes that can change the picture since power-on: stores, register writes, mode sets
+    // and text. Readers compare it with the count they saw last.
+    uint64_t writes;
 };
 
 vga_state vga;
@@ -350,6 +355,7 @@ void access_derive()
     s.colour_dont_care = PLANES[s.graphics[GC_COLOUR_DONT_CARE] & 0x0F];
     s.plain_stores =
         s.write_mode == 0 && s.rotate == 0 && s.function == 0 && s.enable_set_reset == 0;
+    s.direct_stores = s.plain_stores && s.window_decoded && !s.chain_4 && !s.odd_even_stores;
 }
 
 uint8_t rotate_right(uint8_t value, uint8_t count)
@@ -737,6 +743,7 @@ void vga_reset()
 {
     vga.latches = 0;
     vga.feature = 0;
+    vga.writes = 0;
     vga_bios_set_mode(BIOS_MODE_TEXT);
 }
 
@@ -781,6 +788,7 @@ uint8_t vga_port_read(uint16_t port)
 void vga_port_write(uint16_t port, uint8_t value)
 {
     vga_state &s = vga;
+    s.writes++;
     switch (port) {
     case PORT_ATTRIBUTE: attribute_write(value); break;
     case PORT_MISC_WRITE: s.misc = value; break;
@@ -819,6 +827,14 @@ void vga_port_write(uint16_t port, uint8_t value)
 void vga_memory_store(uint16_t offset, uint8_t value)
 {
     vga_state &s = vga;
+    s.writes++;
+    // Unchained planes written straight from the CPU: the drawing of every mode X program.
+    if (s.direct_stores) {
+        const uint32_t data = (spread(value) & s.bit_mask) | (s.latches & ~s.bit_mask);
+        uint32_t &word = s.memory[offset];
+        word = (word & ~s.map_mask) | (data & s.map_mask);
+        return;
+    }
     if (!s.window_decoded)
         return;
     uint32_t planes = s.map_mask;
@@ -866,6 +882,7 @@ uint8_t vga_memory_load(uint16_t offset)
 // modes change nothing.
 void vga_bios_set_mode(uint8_t mode)
 {
+    vga.writes++;
     if (mode == BIOS_MODE_13H) {
         mode_load(MODE_13H);
         vga.memory.fill(0);
@@ -915,6 +932,7 @@ void vga_text_write(const char *text, size_t length)
 {
     if (vga.bios_mode != BIOS_MODE_TEXT)
         return;
+    vga.writes++;
     for (size_t i = 0; i < length; i++) {
         uint8_t c = static_cast<uint8_t>(text[i]);
         switch (c) {
@@ -972,3 +990,7 @@ uint8_t vga_plane_byte(int plane, uint16_t offset)
 
 // The four latches as the last load left them, plane 0 in the low byte.
 uint32_t vga_latches() { return vga.latches; }
+
+// Counts every store, port write, mode set and text write since power-on (vga_reset), whether
+// or not it changed a pixel: while it stands still, a scan-out gives the same picture.
+uint64_t vga_write_count() { return vga.writes; }

@@ -56,3 +56,7 @@ void vga_dac_entry(uint8_t index, uint8_t rgb[3]);
 uint8_t vga_plane_byte(int plane, uint16_t offset);
 // The four latches, plane 0 in the low byte.
 uint32_t vga_latches();
+
+// How many writes that can change the picture (video memory stores, VGA port writes, mode sets,
+// text) happened since power-on; the same count means the same picture.
+uint64_t vga_write_count();

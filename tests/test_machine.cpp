@@ -99,6 +99,34 @@ TEST_F(machine_test, each_retrace_the_polling_reaches_is_one_frame_for_the_host)
     EXPECT_EQ(picture_bytes[0], 0u);   // three bytes a pixel
 }
 
+TEST_F(machine_test, a_frame_says_whether_the_picture_was_written_and_the_serial_whether_it_changed)
+{
+    struct seen {
+        bool written;
+        uint64_t serial;
+    };
+    std::vector<seen> frames;
+    machine_set_frame_handler([&](const machine_frame &f) {
+        frames.push_back({f.picture_written, machine_frame_picture_serial()});
+        // Asking again within the frame changes nothing.
+        EXPECT_EQ(machine_frame_picture_serial(), frames.back().serial);
+    });
+    retrace_wait();   // 1: the text screen of power-on
+    retrace_wait();   // 2: nothing written
+    pc_port_write(0x3D4, 0x0C);
+    pc_port_write(0x3D5, vga_register(VGA_CRTC, 0x0C));
+    retrace_wait();   // 3: a register written with the value it had
+    vga_text_write("X", 1);
+    retrace_wait();   // 4: a character on the screen
+    retrace_wait();   // 5: nothing written
+    const seen expected[] = {{true, 1}, {false, 1}, {true, 1}, {true, 2}, {false, 2}};
+    ASSERT_EQ(frames.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) {
+        EXPECT_EQ(frames[i].written, expected[i].written) << "frame " << i + 1;
+        EXPECT_EQ(frames[i].serial, expected[i].serial) << "frame " << i + 1;
+    }
+}
+
 TEST_F(machine_test, polling_within_one_retrace_ends_its_frame_once)
 {
     int frames = 0;
