@@ -12,14 +12,20 @@ constexpr const char *USAGE =
     "Tools for brivane collections.\n"
     "\n"
     "commands:\n"
-    "  check [FILE]   read a DATABASE.TXT (default: DATABASE.TXT here) exactly as the\n"
-    "                 launcher does and show where each game lands on the grid\n"
+    "  scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]\n"
+    "                 make DATABASE.TXT blocks for the game folders in DIR: names,\n"
+    "                 Play and Setup actions and pictures; --into adds them to FILE\n"
+    "  check [FILE] [--root DIR] [--strict]\n"
+    "                 read a DATABASE.TXT (default: DATABASE.TXT here) exactly as the\n"
+    "                 launcher does, show where each game lands on the grid and warn of\n"
+    "                 what the launcher would not say (with --root: programs not there)\n"
     "  font TTF PIXELS OUT.CHR [--preview OUT.png]\n"
     "                 make the launcher's bitmap font from a TrueType font, and\n"
     "                 optionally a picture of text drawn with it\n"
-    "  tile IMAGE [--mode raw|columns|rows|best] [--no-dither]\n"
+    "  tile IMAGE [--mode raw|columns|rows|best] [--no-dither] [--into FILE GAME]\n"
     "                 make a game's 76 x 36 tile picture from a PNG, JPEG, BMP or GIF\n"
-    "                 and print its ---GRAPHIC--- section for DATABASE.TXT\n"
+    "                 and print its ---GRAPHIC--- section for DATABASE.TXT, or put it\n"
+    "                 into the game GAME of FILE\n"
     "  untile FILE GAME OUT.png [--scale N]\n"
     "                 write the tile picture of a game of a DATABASE.TXT to a PNG\n"
     "  sheet [FILE] OUT.png [--scale N] [--font FILE]\n"
@@ -34,8 +40,8 @@ struct tool_command {
 };
 
 constexpr tool_command COMMANDS[] = {
-    {"check", tool_check},   {"font", tool_font},   {"tile", tool_tile},
-    {"untile", tool_untile}, {"sheet", tool_sheet},
+    {"scan", tool_scan},   {"check", tool_check}, {"font", tool_font},
+    {"tile", tool_tile},   {"untile", tool_untile}, {"sheet", tool_sheet},
 };
 
 }   // namespace

@@ -1,9 +1,111 @@
-// common: what the tool's commands share besides writing files: reading a --scale, and the
-// colours the launcher's palette shows.
+// common: what the tool's commands share besides writing files: reading a --scale, the colours
+// the launcher's palette shows, the default font, and the database read as the launcher reads
+// it, whole or line by line.
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "tool.h"
+
+namespace {
+
+constexpr const char *WHITESPACE = "\r\n\t ";
+
+std::string stripped(const std::string &piece)
+{
+    std::string text(piece.c_str());   // the reader's string ends at a NUL
+    size_t first = text.find_first_not_of(WHITESPACE);
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(WHITESPACE) - first + 1);
+}
+
+// The reader's states (see the database module): what a text line is depends on them.
+enum walk_state { EXPECTING_GAME, IN_GAME, IN_ACTION, IN_PICTURE };
+
+struct walk {
+    walk_state state = EXPECTING_GAME;
+    int game = -1;
+    int games = 0;
+    bool action_open = false;
+    bool slot_declared = false;
+    std::string picture;   // the open picture section's text
+    bool failed = false;
+};
+
+bool picture_decodes(const std::string &text)
+{
+    uint8_t pixels[TILE_GRAPHIC_SIZE];
+    return !text.empty() && brivane_tile_graphic_from_base64(pixels, text.c_str(),
+                                                             static_cast<uint16_t>(text.size()));
+}
+
+// The role of one stripped, non-empty piece, as the reader's line handling gives it.
+tool_line_role role_of(walk *w, const std::string &text, std::string *action_name)
+{
+    std::string copy = text;
+    line_analysis a = brivane_database_line_analyse_for_dashes(copy.data());
+    if (a.kind == LINE_KIND_COMMENT)
+        return TOOL_LINE_COMMENT;
+    if (a.kind == LINE_KIND_INVALID)
+        return TOOL_LINE_FAULT;
+    const bool marker = a.kind != LINE_KIND_TEXT;
+    if (marker && w->state == IN_ACTION)
+        w->action_open = false;
+    // Every marker in a picture section decodes the text gathered since the last one: none at
+    // all is a failure, as in the reader.
+    if (marker && w->state == IN_PICTURE) {
+        bool decoded = picture_decodes(w->picture);
+        w->picture.clear();
+        if (!decoded)
+            return TOOL_LINE_FAULT;
+    }
+    if (!marker && w->state == IN_ACTION)
+        return w->action_open ? TOOL_LINE_COMMAND : TOOL_LINE_FAULT;
+    if (!marker && w->state == IN_PICTURE) {
+        if (w->picture.size() + text.size() > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT))
+            return TOOL_LINE_FAULT;
+        w->picture += text;
+        return TOOL_LINE_PICTURE;
+    }
+    if (a.kind == LINE_KIND_ENDGAME) {
+        w->state = EXPECTING_GAME;
+        w->action_open = false;
+        return TOOL_LINE_ENDGAME;
+    }
+    if (w->state == EXPECTING_GAME) {
+        if (marker)
+            return TOOL_LINE_FAULT;
+        w->state = IN_GAME;
+        w->game = w->games++;
+        w->slot_declared = false;
+        return TOOL_LINE_NAME;
+    }
+    switch (a.kind) {
+    case LINE_KIND_SLOT:
+        if (w->slot_declared)
+            return TOOL_LINE_FAULT;
+        w->slot_declared = true;
+        return TOOL_LINE_SLOT;
+    case LINE_KIND_ACTION:
+        *action_name = a.action_name;
+        w->state = IN_ACTION;
+        w->action_open = true;
+        return TOOL_LINE_ACTION;
+    case LINE_KIND_GRAPHIC:
+        w->state = IN_PICTURE;
+        w->picture.clear();
+        return TOOL_LINE_GRAPHIC;
+    default: return TOOL_LINE_FAULT;   // a text line in a game outside any section
+    }
+}
+
+}   // namespace
 
 // A whole number from 1 to maximum, nothing after it; *out is untouched on failure.
 bool tool_scale_parse(const char *text, long maximum, long *out)
@@ -25,4 +127,96 @@ void tool_colour332_shown(uint8_t colour, uint8_t rgb[3])
     rgb[0] = shown(9 * (colour >> 5));
     rgb[1] = shown(9 * (colour >> 2 & 7));
     rgb[2] = shown(21 * (colour & 3));
+}
+
+// The executable's own path comes from /proc/self/exe, so an installed tool finds the font
+// installed beside it wherever the prefix is; the build's font is the fallback. Cannot fail:
+// the path given may name a file that is not there.
+std::string tool_font_default_path()
+{
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string exe(self, static_cast<size_t>(n));
+        size_t slash = exe.rfind('/');
+        std::string installed = exe.substr(0, slash + 1) + BRIVANE_FONT_FROM_BINDIR;
+        if (access(installed.c_str(), R_OK) == 0)
+            return installed;
+    }
+    return BRIVANE_FONT_PATH;
+}
+
+bool tool_file_read(const std::string &path, std::string *bytes, std::string *error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    *bytes = std::move(text);
+    return true;
+}
+
+// The database reader reports on standard output, as the launcher does before its screen is
+// set up; here its messages are errors like the tool's own, so they go to standard error.
+llist tool_database_read(const char *filename)
+{
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    if (saved >= 0)
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    llist games = brivane_database_extract_items_from_file(filename);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    return games;
+}
+
+std::vector<tool_database_line> tool_database_lines(const std::string &bytes)
+{
+    std::vector<tool_database_line> lines;
+    walk w;
+    int number = 1;
+    for (size_t at = 0; at < bytes.size();) {
+        // As fgets fills the reader's buffer: up to DATABASE_LINE_PIECE bytes, or through LF.
+        size_t end = at;
+        while (end < bytes.size() && end - at < static_cast<size_t>(DATABASE_LINE_PIECE)) {
+            if (bytes[end++] == '\n')
+                break;
+        }
+        tool_database_line line{at, end - at, number, "", TOOL_LINE_BLANK, -1, ""};
+        const std::string piece = bytes.substr(at, end - at);
+        line.text = stripped(piece);
+        const bool game_open = w.state != EXPECTING_GAME;
+        if (w.failed || piece[0] == '\0') {
+            line.role = TOOL_LINE_FAULT;
+        } else if (!line.text.empty()) {
+            line.role = role_of(&w, line.text, &line.action_name);
+        }
+        if (line.role == TOOL_LINE_FAULT)
+            w.failed = true;
+        // A game's lines run from its name to its ---ENDGAME---, that line included.
+        if (line.role == TOOL_LINE_ENDGAME)
+            line.game = game_open ? w.game : -1;
+        else if (line.role != TOOL_LINE_FAULT && w.state != EXPECTING_GAME)
+            line.game = w.game;
+        lines.push_back(line);
+        if (bytes[end - 1] == '\n')
+            number++;
+        at = end;
+    }
+    return lines;
+}
+
+std::string tool_line_end_of(const std::string &bytes)
+{
+    size_t lf = bytes.find('\n');
+    return lf == std::string::npos || (lf > 0 && bytes[lf - 1] == '\r') ? "\r\n" : "\n";
 }

@@ -27,7 +27,8 @@ constexpr const char *SHEET_USAGE =
     "\n"
     "  --scale N     enlarge each pixel to N x N pixels (1 to 8; default 2)\n"
     "  --font FILE   the font of the made pictures (default: VEVA12.CHR beside the\n"
-    "                database, else the one built with the tool)\n"
+    "                database, else the one installed with the tool, in\n"
+    "                share/brivane beside its bin directory)\n"
     "\n"
     "OUT.png is first written to a temporary file beside it and then renamed into place.\n"
     "When the database does not read, the reader's own message, the one the launcher\n"
@@ -200,7 +201,7 @@ int tool_sheet(int argc, char **argv)
     if (any_picture_missing(db)) {
         std::string font_path = font_option ? font_option : font_beside(filename);
         if (!font_option && !file_exists(font_path))
-            font_path = BRIVANE_FONT_PATH;
+            font_path = tool_font_default_path();
         if (!pictures_make(db, font_path, &error)) {
             brivane_database_free(db);
             return failure(error);

@@ -19,10 +19,20 @@ namespace {
 
 constexpr const char *TILE_USAGE =
     "usage: brivane-tool tile IMAGE [--mode raw|columns|rows|best] [--no-dither]\n"
+    "       brivane-tool tile IMAGE --into FILE GAME [--mode ...] [--no-dither]\n"
     "\n"
     "Makes a game's tile picture from IMAGE (PNG, JPEG, BMP or GIF; of a GIF the first\n"
     "frame) and prints it as a ---GRAPHIC--- section to paste into DATABASE.TXT: the\n"
     "marker line, then the picture as base64 text in lines of 76 characters.\n"
+    "\n"
+    "With --into FILE GAME the picture goes straight into the database FILE as the\n"
+    "picture of the game named GAME (the whole name, exactly as the file has it): it\n"
+    "takes the place of the game's ---GRAPHIC--- section, or, when the game has none, is\n"
+    "put in before its ---ENDGAME---. Every other byte of the file stays as it was, its\n"
+    "line ends included. The file is written beside FILE and renamed over it once whole,\n"
+    "and only after the new file has been read back with the launcher's reader, so a\n"
+    "failure leaves FILE as it was. FILE must read without error and hold exactly one\n"
+    "game of that name.\n"
     "\n"
     "The whole image is scaled to the tile's 76 x 36 pixels, without cropping: draw it at\n"
     "about that shape (2.1 : 1) or it is stretched. Shrinking averages the pixels each\n"
@@ -70,8 +80,6 @@ constexpr long MAXIMUM_SCALE = 16;
 
 constexpr char BASE64_ALPHABET[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-enum class encoding_choice { raw, columns, rows, best };
 
 // The picture in the database's layout: one 3-3-2 byte per pixel, column by column.
 using tile_pixels = std::vector<uint8_t>;
@@ -298,51 +306,220 @@ std::string picture_encode(const tile_pixels &tile, tile_graphic_encoding mode)
     return out.finish();
 }
 
-bool encoding_parse(const char *text, encoding_choice *out)
+bool encoding_parse(const char *text, tool_tile_mode *out)
 {
     static const struct {
         const char *name;
-        encoding_choice choice;
-    } NAMES[] = {{"raw", encoding_choice::raw},
-                 {"columns", encoding_choice::columns},
-                 {"rows", encoding_choice::rows},
-                 {"best", encoding_choice::best}};
+        tool_tile_mode mode;
+    } NAMES[] = {{"raw", TOOL_TILE_MODE_RAW},
+                 {"columns", TOOL_TILE_MODE_COLUMNS},
+                 {"rows", TOOL_TILE_MODE_ROWS},
+                 {"best", TOOL_TILE_MODE_BEST}};
     for (const auto &n : NAMES) {
         if (std::strcmp(text, n.name) == 0) {
-            *out = n.choice;
+            *out = n.mode;
             return true;
         }
     }
     return false;
 }
 
-// The database reader reports on standard output, as the launcher does before its screen is
-// set up; here its messages are errors like the tool's own, so they go to standard error.
-llist games_read(const char *filename)
+// The text of the picture in the mode chosen; for best the shortest (on a tie columns, then
+// rows, then raw), which always fits since raw never exceeds the limit.
+std::string picture_text(const tile_pixels &tile, tool_tile_mode mode)
 {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    llist games = brivane_database_extract_items_from_file(filename);
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
+    switch (mode) {
+    case TOOL_TILE_MODE_RAW: return picture_encode(tile, TILE_GRAPHIC_ENCODING_RAW);
+    case TOOL_TILE_MODE_COLUMNS: return picture_encode(tile, TILE_GRAPHIC_ENCODING_COLUMN_RUNS);
+    case TOOL_TILE_MODE_ROWS: return picture_encode(tile, TILE_GRAPHIC_ENCODING_ROW_RUNS);
+    case TOOL_TILE_MODE_BEST: break;
     }
-    return games;
+    std::string text;
+    for (tile_graphic_encoding e : {TILE_GRAPHIC_ENCODING_COLUMN_RUNS,
+                                    TILE_GRAPHIC_ENCODING_ROW_RUNS, TILE_GRAPHIC_ENCODING_RAW}) {
+        std::string candidate = picture_encode(tile, e);
+        if (text.empty() || candidate.size() < text.size())
+            text = candidate;
+    }
+    return text;
+}
+
+// The game of that name among games: its index in file order, -1 when there is none, -2
+// when there are several.
+int game_index_of(const llist *games, const char *name)
+{
+    int index = 0, found = -1;
+    for (const llist_item *node = llist_item_first(games); node; node = llist_item_next(node)) {
+        if (std::strcmp(static_cast<const brivane_item *>(node->data)->name, name) == 0)
+            found = found == -1 ? index : -2;
+        index++;
+    }
+    return found;
+}
+
+const brivane_item *game_at(const llist *games, int index)
+{
+    const llist_item *node = llist_item_first(games);
+    for (int i = 0; node && i < index; i++)
+        node = llist_item_next(node);
+    return node ? static_cast<const brivane_item *>(node->data) : nullptr;
+}
+
+// The file's bytes with the game's picture sections replaced by section: the first takes
+// its place (from its ---GRAPHIC--- line to its last line of text), later ones go; a game
+// without one gets it before its ---ENDGAME---, or at the end of the file when the game ends
+// with the file.
+std::string picture_put(const std::string &bytes, int game, const std::string &section,
+                        const std::string &line_end)
+{
+    std::vector<tool_database_line> lines = tool_database_lines(bytes);
+    struct span {
+        size_t from, to;
+    };
+    std::vector<span> pictures;
+    size_t endgame = std::string::npos;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const tool_database_line &l = lines[i];
+        if (l.game != game)
+            continue;
+        if (l.role == TOOL_LINE_ENDGAME)
+            endgame = l.offset;
+        if (l.role != TOOL_LINE_GRAPHIC)
+            continue;
+        span s{l.offset, l.offset + l.length};
+        for (size_t j = i + 1; j < lines.size() && lines[j].game == game; j++) {
+            tool_line_role r = lines[j].role;
+            if (r == TOOL_LINE_PICTURE)
+                s.to = lines[j].offset + lines[j].length;
+            else if (r != TOOL_LINE_BLANK && r != TOOL_LINE_COMMENT)
+                break;
+        }
+        pictures.push_back(s);
+    }
+    if (pictures.empty()) {
+        if (endgame != std::string::npos)
+            return bytes.substr(0, endgame) + section + bytes.substr(endgame);
+        std::string out = bytes;
+        if (!out.empty() && out.back() != '\n')
+            out += line_end;
+        return out + section;
+    }
+    std::string out = bytes.substr(0, pictures[0].from) + section;
+    size_t at = pictures[0].to;
+    for (size_t k = 1; k < pictures.size(); k++) {
+        out += bytes.substr(at, pictures[k].from - at);
+        at = pictures[k].to;
+    }
+    return out + bytes.substr(at);
+}
+
+// Reads the bytes back with the launcher's reader, through a file of their own: true when
+// they hold as many games as before, each as it was but for the game at index, which shows
+// exactly pixels.
+bool picture_put_verify(const std::string &bytes, const llist *before, int index,
+                        const std::vector<uint8_t> &pixels)
+{
+    char path[] = "/tmp/brivane-tool-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    llist after = written ? tool_database_read(path) : llist{};
+    unlink(path);
+    bool same = llist_length(&after) == llist_length(before);
+    for (size_t i = 0; same && i < llist_length(before); i++) {
+        const brivane_item *a = game_at(&after, static_cast<int>(i));
+        const brivane_item *b = game_at(before, static_cast<int>(i));
+        same = std::strcmp(a->name, b->name) == 0 &&
+               llist_length(&a->actions) == llist_length(&b->actions);
+        if (same && static_cast<int>(i) == index)
+            same = !a->tile_graphic_missing &&
+                   std::memcmp(a->tile_graphic, pixels.data(), TILE_GRAPHIC_SIZE) == 0;
+        else if (same)
+            same = a->tile_graphic_missing == b->tile_graphic_missing &&
+                   std::memcmp(a->tile_graphic, b->tile_graphic, TILE_GRAPHIC_SIZE) == 0;
+    }
+    brivane_database_items_free(&after);
+    return same;
+}
+
+// tile IMAGE --into FILE GAME: the picture put into the file in place of the game's own.
+int picture_into(const char *filename, const char *name, const std::string &image_path,
+                 tool_tile_mode mode, bool dither)
+{
+    std::string bytes, error;
+    if (!tool_file_read(filename, &bytes, &error))
+        return failure("tile", error);
+    llist games = tool_database_read(filename);
+    if (llist_is_empty(&games))
+        return failure("tile", std::string("no games read from ") + filename);
+    const int index = game_index_of(&games, name);
+    if (index < 0) {
+        brivane_database_items_free(&games);
+        return failure("tile", index == -1 ? std::string("no game named \"") + name + "\" in " +
+                                                 filename
+                                           : std::string("several games are named \"") + name +
+                                                 "\" in " + filename + "; rename one first");
+    }
+    const std::string line_end = tool_line_end_of(bytes);
+    std::string section;
+    std::vector<uint8_t> pixels;
+    if (!tool_tile_section_make(image_path, mode, dither, line_end, &section, &pixels, &error)) {
+        brivane_database_items_free(&games);
+        return failure("tile", error);
+    }
+    const std::string result = picture_put(bytes, index, section, line_end);
+    const bool verified = picture_put_verify(result, &games, index, pixels);
+    brivane_database_items_free(&games);
+    if (!verified)
+        return failure("tile", std::string("the picture would not read back as the picture of \"") +
+                                   name + "\"; " + filename + " is left as it was");
+    if (result == bytes)
+        return 0;
+    if (!tool_file_write_replacing(filename, std::vector<uint8_t>(result.begin(), result.end()),
+                                   &error))
+        return failure("tile", error);
+    return 0;
 }
 
 }   // namespace
 
-// tile IMAGE [--mode MODE] [--no-dither]: prints the image's ---GRAPHIC--- section on standard
-// output and gives 0; gives 1 with the reason on standard error, and nothing printed, when the
-// image cannot be read or the chosen encoding exceeds what the launcher reads; 2 on wrong
-// arguments.
+bool tool_tile_section_make(const std::string &image_path, tool_tile_mode mode, bool dither,
+                            const std::string &line_end, std::string *section,
+                            std::vector<uint8_t> *pixels, std::string *error)
+{
+    tool_image image;
+    if (!tool_image_read(image_path, &image, error))
+        return false;
+    tile_pixels tile =
+        picture_quantise(picture_scale(image.rgba.data(), image.width, image.height), dither);
+    std::string text = picture_text(tile, mode);
+    if (text.size() > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT)) {
+        *error = "the picture takes " + std::to_string(text.size()) +
+                 " characters in this mode, more than the " +
+                 std::to_string(DATABASE_PICTURE_TEXT_LIMIT) +
+                 " the launcher reads; use --mode raw or best";
+        return false;
+    }
+    *section = "---GRAPHIC---" + line_end;
+    for (size_t at = 0; at < text.size(); at += TEXT_LINE)
+        *section += text.substr(at, TEXT_LINE) + line_end;
+    if (pixels)
+        *pixels = tile;
+    return true;
+}
+
+// tile IMAGE [--mode MODE] [--no-dither] [--into FILE GAME]: prints the image's ---GRAPHIC---
+// section on standard output, or puts it into the game GAME of FILE, and gives 0; gives 1 with
+// the reason on standard error, and nothing printed or changed, when the image cannot be read,
+// the chosen encoding exceeds what the launcher reads or (with --into) the file does not read,
+// has no single game of that name or cannot be written; 2 on wrong arguments.
 int tool_tile(int argc, char **argv)
 {
     const char *image_path = nullptr;
-    encoding_choice choice = encoding_choice::best;
+    const char *into = nullptr, *game = nullptr;
+    tool_tile_mode mode = TOOL_TILE_MODE_BEST;
     bool dither = true;
     for (int i = 0; i < argc; i++) {
         if (is_help(argv[i])) {
@@ -352,10 +529,16 @@ int tool_tile(int argc, char **argv)
         if (std::strcmp(argv[i], "--mode") == 0) {
             if (i + 1 >= argc)
                 return usage_error("tile", "--mode needs raw, columns, rows or best", TILE_USAGE);
-            if (!encoding_parse(argv[++i], &choice))
+            if (!encoding_parse(argv[++i], &mode))
                 return usage_error("tile", std::string("no mode '") + argv[i] + "'", TILE_USAGE);
         } else if (std::strcmp(argv[i], "--no-dither") == 0) {
             dither = false;
+        } else if (std::strcmp(argv[i], "--into") == 0) {
+            if (i + 2 >= argc)
+                return usage_error("tile", "--into needs a database and a game's name",
+                                   TILE_USAGE);
+            into = argv[++i];
+            game = argv[++i];
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
             return usage_error("tile", std::string("no option '") + argv[i] + "'", TILE_USAGE);
         } else if (image_path) {
@@ -366,40 +549,12 @@ int tool_tile(int argc, char **argv)
     }
     if (!image_path)
         return usage_error("tile", "needs an image", TILE_USAGE);
+    if (into)
+        return picture_into(into, game, image_path, mode, dither);
 
-    tool_image image;
-    std::string error;
-    if (!tool_image_read(image_path, &image, &error))
+    std::string section, error;
+    if (!tool_tile_section_make(image_path, mode, dither, "\n", &section, nullptr, &error))
         return failure("tile", error);
-    float_image scaled = picture_scale(image.rgba.data(), image.width, image.height);
-    tile_pixels tile = picture_quantise(scaled, dither);
-
-    std::string text;
-    if (choice == encoding_choice::raw) {
-        text = picture_encode(tile, TILE_GRAPHIC_ENCODING_RAW);
-    } else if (choice == encoding_choice::columns) {
-        text = picture_encode(tile, TILE_GRAPHIC_ENCODING_COLUMN_RUNS);
-    } else if (choice == encoding_choice::rows) {
-        text = picture_encode(tile, TILE_GRAPHIC_ENCODING_ROW_RUNS);
-    } else {
-        // Raw is never longer than the limit, so the shortest always fits.
-        for (tile_graphic_encoding mode :
-             {TILE_GRAPHIC_ENCODING_COLUMN_RUNS, TILE_GRAPHIC_ENCODING_ROW_RUNS,
-              TILE_GRAPHIC_ENCODING_RAW}) {
-            std::string candidate = picture_encode(tile, mode);
-            if (text.empty() || candidate.size() < text.size())
-                text = candidate;
-        }
-    }
-    if (text.size() > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT))
-        return failure("tile", "the picture takes " + std::to_string(text.size()) +
-                                   " characters in this mode, more than the " +
-                                   std::to_string(DATABASE_PICTURE_TEXT_LIMIT) +
-                                   " the launcher reads; use --mode raw or best");
-
-    std::string section = "---GRAPHIC---\n";
-    for (size_t at = 0; at < text.size(); at += TEXT_LINE)
-        section += text.substr(at, TEXT_LINE) + "\n";
     std::fputs(section.c_str(), stdout);
     return 0;
 }
@@ -435,7 +590,7 @@ int tool_untile(int argc, char **argv)
                            UNTILE_USAGE);
     const char *filename = positional[0], *name = positional[1], *out_path = positional[2];
 
-    llist games = games_read(filename);
+    llist games = tool_database_read(filename);
     if (llist_is_empty(&games))
         return failure("untile", std::string("no games read from ") + filename);
     const brivane_item *game = nullptr;

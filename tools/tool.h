@@ -1,21 +1,28 @@
-// tool: the commands of brivane-tool, each a function of its arguments that returns the exit code.
+// tool: the commands of brivane-tool, each a function of its arguments that returns the exit code,
+// and what the commands share: the database read as the launcher reads it, line by line as it
+// stands in the file, tile pictures made from images, files replaced whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// check [FILE]: reads a database as the launcher does and lists where its games stand.
+#include "database/database.h"
+
+// check [FILE] [--root DIR] [--strict]: reads a database as the launcher does, lists where its
+// games stand and warns of what the launcher would not say.
 int tool_check(int argc, char **argv);
 // font TTF PIXELS OUT.CHR [--preview OUT.png]: makes a CHR font from a TrueType font.
 int tool_font(int argc, char **argv);
-// tile IMAGE [--mode MODE] [--no-dither]: prints an image as a tile picture's ---GRAPHIC---
-// section.
+// tile IMAGE [--mode MODE] [--no-dither] [--into FILE GAME]: prints an image as a tile
+// picture's ---GRAPHIC--- section, or puts it into a game of a database.
 int tool_tile(int argc, char **argv);
 // untile FILE GAME OUT.png [--scale N]: writes a game's tile picture to a PNG.
 int tool_untile(int argc, char **argv);
 // sheet [FILE] OUT.png [--scale N] [--font FILE]: writes the grid as the menu draws it to a PNG.
 int tool_sheet(int argc, char **argv);
+// scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: makes the blocks of the games in DIR.
+int tool_scan(int argc, char **argv);
 
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
 // that a failure at any point leaves what was at path untouched and no temporary file behind.
@@ -33,3 +40,67 @@ void tool_colour332_shown(uint8_t colour, uint8_t rgb[3]);
 // The PNG file of width x height pixels of 8-bit red, green and blue, rows top to bottom, into
 // *png. False when the encoder fails.
 bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png);
+
+// The font the tool draws with when none is named or lies beside the database: the one
+// installed with the tool (share/brivane/VEVA12.CHR beside the directory of the executable),
+// else the one of the build that made it.
+std::string tool_font_default_path();
+
+// The whole file at path into *bytes; false with the reason in *error (*bytes untouched).
+bool tool_file_read(const std::string &path, std::string *bytes, std::string *error);
+
+// The games of a database read with the launcher's reader, its messages sent to standard
+// error. An empty list when it does not read; the caller releases the games with
+// brivane_database_items_free.
+llist tool_database_read(const char *filename);
+
+// How tile pictures are written: every pixel, runs down the columns or along the rows, or
+// the shortest of the three.
+enum tool_tile_mode {
+    TOOL_TILE_MODE_RAW,
+    TOOL_TILE_MODE_COLUMNS,
+    TOOL_TILE_MODE_ROWS,
+    TOOL_TILE_MODE_BEST,
+};
+
+// A tile picture made from the image file at image_path (read with tool_image_read): the
+// ---GRAPHIC--- line and the base64 text in lines of 76 characters, each line ended with
+// line_end, into *section, and its pixels as the launcher decodes them into *pixels (may be
+// null). False with the reason in *error, and nothing written, when the image does not read or
+// the mode's text would be longer than the launcher reads.
+bool tool_tile_section_make(const std::string &image_path, tool_tile_mode mode, bool dither,
+                            const std::string &line_end, std::string *section,
+                            std::vector<uint8_t> *pixels, std::string *error);
+
+// What a line of a database is to the launcher's reader, which reads the file in pieces of
+// DATABASE_LINE_PIECE characters.
+enum tool_line_role {
+    TOOL_LINE_BLANK,
+    TOOL_LINE_COMMENT,
+    TOOL_LINE_NAME,      // opens a game
+    TOOL_LINE_SLOT,
+    TOOL_LINE_ACTION,    // opens an action
+    TOOL_LINE_COMMAND,   // a command line of the open action
+    TOOL_LINE_GRAPHIC,   // opens a picture section
+    TOOL_LINE_PICTURE,   // base64 text of the open picture section
+    TOOL_LINE_ENDGAME,
+    TOOL_LINE_FAULT,     // the reader stops here with its message; every later line too
+};
+
+// One piece of the file as the reader takes it.
+struct tool_database_line {
+    size_t offset;      // where the piece starts in the file
+    size_t length;      // its bytes, the LF that ends it included
+    int number;         // the line of the file it is part of, from 1
+    std::string text;   // as the reader sees it: up to a NUL, stripped
+    tool_line_role role;
+    int game;                  // the game it belongs to (from 0, in file order); -1 outside
+    std::string action_name;   // for TOOL_LINE_ACTION
+};
+
+// The file's pieces in order, each with its role, following the launcher's reader line for
+// line (a picture section's text is decoded where it ends, as the reader does). Cannot fail.
+std::vector<tool_database_line> tool_database_lines(const std::string &bytes);
+
+// The line end a file uses: CR LF when its first line ends so or it has none, else LF.
+std::string tool_line_end_of(const std::string &bytes);

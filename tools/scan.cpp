@@ -1,0 +1,767 @@
+// scan: a folder of DOS games made into DATABASE.TXT blocks: each game folder's name, its Play
+// and Setup actions in DOS terms and its picture, appended to a database without touching
+// what is already there.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *SCAN_USAGE =
+    "usage: brivane-tool scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]\n"
+    "\n"
+    "Makes a DATABASE.TXT block for every game in DIR. Run it in the collection's root,\n"
+    "the directory DOSBox mounts as C: (where DATABASE.TXT lives); DIR lies inside it,\n"
+    "and the games' commands reach them by their DOS paths from there (CD \\GAMES\\KEEN).\n"
+    "\n"
+    "A game is a folder directly inside DIR that holds a program (.EXE, .COM or .BAT) at\n"
+    "its top, or else in one folder inside it (its commands then change into that\n"
+    "folder). Other folders are skipped, and named on standard error with the reason: no\n"
+    "program, programs in several folders inside, or a path DOS cannot reach: every\n"
+    "folder on the way must have a DOS name, up to 8 characters, a dot and up to 3 more,\n"
+    "of letters, digits and ! # $ & ' ( ) - @ ^ _ ` { } ~ (no spaces; no %, which a\n"
+    "batch file reads as a variable; no device name such as CON or NUL). Upper and lower\n"
+    "case are one to DOS, which shows names in upper case, as the commands write them.\n"
+    "\n"
+    "The game's name: the first line of its FILE_ID.DIZ (the description file DOS\n"
+    "archives carry) with a letter or digit on it, without the bytes the menu's font\n"
+    "cannot draw, cut to the 89 characters the launcher reads in a line; else the\n"
+    "folder's name.\n"
+    "\n"
+    "Its actions, each changing to the game's folder first (CD \\GAMES\\KEEN):\n"
+    "  Play    runs the main program, the first of these that there is:\n"
+    "            1. the only program that is not a setup program;\n"
+    "            2. the program named like its folder, or like the folder inside it\n"
+    "               that holds the programs (KEEN.COM, KEEN.EXE or KEEN.BAT, in the\n"
+    "               order DOS tries them);\n"
+    "            3. START.BAT, PLAY.BAT, RUN.BAT or GO.BAT, in that order;\n"
+    "            4. the largest .EXE; then the largest .COM; then the first .BAT.\n"
+    "          A batch file is run with CALL, so that DOS comes back to the menu after it.\n"
+    "  Setup   runs the setup program, when there is one: SETUP (or a name starting with\n"
+    "          it), INSTALL, SETSOUND, SOUND, SOUNDSET, SNDSETUP, SETSND, CONFIG or\n"
+    "          CONFIGUR, the first of these found. A game with only setup programs gets\n"
+    "          only this action.\n"
+    "\n"
+    "Its picture: PICDIR/<folder>.<png|jpg|jpeg|gif|bmp> with --pictures, else an image\n"
+    "in the game's folder: one named like the folder, else COVER, TITLE or SCREEN...,\n"
+    "else the largest. It becomes the tile as 'brivane-tool tile' makes it (the shortest\n"
+    "encoding, dithered). An image that does not read is reported and the next one tried;\n"
+    "a game without one gets the picture the menu makes from its name.\n"
+    "\n"
+    "  --into FILE     add the new games to the database FILE (made when it is not\n"
+    "                  there). A game counts as there already when one of its actions\n"
+    "                  changes to the game's folder (or a folder inside it); those games\n"
+    "                  are kept exactly as they are, with every other byte of FILE, and\n"
+    "                  the new ones are appended, in the file's own line ends. FILE is\n"
+    "                  written beside itself and renamed into place once whole and read\n"
+    "                  back, so a failure leaves it as it was; with nothing new it is not\n"
+    "                  written at all. FILE must read without error first.\n"
+    "                  Without --into the new blocks are printed on standard output.\n"
+    "  --pictures DIR  look for each game's picture in DIR first, by the folder's name\n"
+    "  --dry-run       write nothing: print one line per game that would be added\n"
+    "\n"
+    "It ends with a summary on standard error: games added, kept (already in FILE) and\n"
+    "skipped; on a terminal a progress line counts the folders. Exit code 0 when it ran\n"
+    "(skipped folders included), 1 when DIR or FILE cannot be read or FILE written, 2 on\n"
+    "wrong arguments.\n";
+
+constexpr const char *DIZ_NAME = "FILE_ID.DIZ";
+constexpr size_t DIZ_READ_LIMIT = 64 * 1024;
+// DOS keeps the current directory in 64 bytes: a drive, a colon and a backslash aside, 63
+// characters of path and the terminator.
+constexpr size_t DOS_PATH_LIMIT = 63;
+
+const char *const PROGRAM_EXTENSIONS[] = {"COM", "EXE", "BAT"};   // the order DOS tries them
+const char *const SETUP_NAMES[] = {"SETUP",    "INSTALL", "SETSOUND", "SOUND",   "SOUNDSET",
+                                   "SNDSETUP", "SETSND",  "CONFIG",   "CONFIGUR"};
+const char *const START_BATCHES[] = {"START", "PLAY", "RUN", "GO"};
+const char *const PICTURE_EXTENSIONS[] = {"PNG", "JPG", "JPEG", "GIF", "BMP"};
+const char *const PICTURE_NAMES[] = {"COVER", "TITLE", "SCREEN"};
+const char *const DEVICE_NAMES[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",
+                                    "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+
+std::string upper(std::string s)
+{
+    for (char &c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
+bool one_of(const std::string &s, const char *const *names, size_t count)
+{
+    return std::any_of(names, names + count, [&](const char *n) { return s == n; });
+}
+
+template <size_t N> bool one_of(const std::string &s, const char *const (&names)[N])
+{
+    return one_of(s, names, N);
+}
+
+// Why DOS cannot use name as a file or folder name; empty when it can.
+std::string dos_name_fault(const std::string &name)
+{
+    const size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (unsigned char c : name) {
+        if (c == ' ')
+            return "holds a space, which DOS names cannot";
+        if (c == '%')
+            return "holds a %, which a batch file would read as a variable";
+        if (c < 32 || c > 126)
+            return "holds bytes outside ASCII, which DOS would show otherwise";
+        if (!std::isalnum(c) && !std::strchr("!#$&'()-@^_`{}~.", c))
+            return std::string("holds '") + static_cast<char>(c) + "', which DOS names cannot";
+    }
+    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+        extension.find('.') != std::string::npos ||
+        (dot != std::string::npos && extension.empty()))
+        return "is not a DOS 8.3 name (up to 8 characters, a dot and up to 3)";
+    if (one_of(upper(base), DEVICE_NAMES))
+        return "is the name of a DOS device";
+    return "";
+}
+
+std::string extension_of(const std::string &dos_name)
+{
+    size_t dot = dos_name.rfind('.');
+    return dot == std::string::npos ? "" : dos_name.substr(dot + 1);
+}
+
+std::string stem_of(const std::string &dos_name) { return dos_name.substr(0, dos_name.find('.')); }
+
+struct entry {
+    std::string name;       // as on the host
+    std::string dos_name;   // upper case
+    bool directory;
+    uintmax_t size;
+};
+
+// The entries of a directory by DOS name order, hidden ones (a leading dot) left out. False
+// when the directory cannot be read.
+bool entries_list(const fs::path &dir, std::vector<entry> *out)
+{
+    std::error_code error;
+    fs::directory_iterator it(dir, error);
+    if (error)
+        return false;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return false;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.')
+            continue;
+        std::error_code e;
+        const bool directory = it->is_directory(e);
+        const uintmax_t size = directory ? 0 : it->file_size(e);
+        out->push_back({name, upper(name), directory, e ? 0 : size});
+    }
+    std::sort(out->begin(), out->end(), [](const entry &a, const entry &b) {
+        return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.name < b.name;
+    });
+    return true;
+}
+
+bool is_program(const entry &e)
+{
+    return !e.directory && dos_name_fault(e.name).empty() &&
+           one_of(extension_of(e.dos_name), PROGRAM_EXTENSIONS);
+}
+
+bool is_setup(const entry &e)
+{
+    const std::string stem = stem_of(e.dos_name);
+    return stem.rfind("SETUP", 0) == 0 || one_of(stem, SETUP_NAMES);
+}
+
+// Where a program's extension comes in the order DOS tries them.
+int extension_rank(const entry &e)
+{
+    const std::string ext = extension_of(e.dos_name);
+    for (int i = 0; i < 3; i++) {
+        if (ext == PROGRAM_EXTENSIONS[i])
+            return i;
+    }
+    return 3;
+}
+
+const entry *named(const std::vector<const entry *> &programs, const std::string &stem)
+{
+    const entry *found = nullptr;
+    for (const entry *p : programs) {
+        if (stem_of(p->dos_name) == stem && (!found || extension_rank(*p) < extension_rank(*found)))
+            found = p;
+    }
+    return found;
+}
+
+const entry *largest(const std::vector<const entry *> &programs, const char *extension)
+{
+    const entry *found = nullptr;
+    for (const entry *p : programs) {
+        if (extension_of(p->dos_name) == extension && (!found || p->size > found->size))
+            found = p;
+    }
+    return found;
+}
+
+// The main program by the rule scan --help gives; null when every program is a setup one.
+const entry *main_program(const std::vector<entry> &entries, const std::string &folder,
+                          const std::string &inner_folder)
+{
+    std::vector<const entry *> others;
+    for (const entry &e : entries) {
+        if (is_program(e) && !is_setup(e))
+            others.push_back(&e);
+    }
+    if (others.size() <= 1)
+        return others.empty() ? nullptr : others[0];
+    for (const std::string &stem : {folder, inner_folder}) {
+        if (const entry *p = named(others, stem))
+            return p;
+    }
+    for (const char *stem : START_BATCHES) {
+        for (const entry *p : others) {
+            if (stem_of(p->dos_name) == stem && extension_of(p->dos_name) == "BAT")
+                return p;
+        }
+    }
+    for (const char *extension : {"EXE", "COM", "BAT"}) {
+        if (const entry *p = largest(others, extension))
+            return p;
+    }
+    return nullptr;
+}
+
+const entry *setup_program(const std::vector<entry> &entries)
+{
+    std::vector<const entry *> setups;
+    for (const entry &e : entries) {
+        if (is_program(e) && is_setup(e))
+            setups.push_back(&e);
+    }
+    const entry *found = nullptr;
+    auto rank = [](const entry *e) {
+        const std::string stem = stem_of(e->dos_name);
+        for (size_t i = 0; i < std::size(SETUP_NAMES); i++) {
+            if (stem == SETUP_NAMES[i])
+                return static_cast<int>(i);
+        }
+        return 0;   // SETUP followed by more: with SETUP itself
+    };
+    for (const entry *e : setups) {
+        if (!found || rank(e) < rank(found) ||
+            (rank(e) == rank(found) && extension_rank(*e) < extension_rank(*found)))
+            found = e;
+    }
+    return found;
+}
+
+// The menu's font draws the bytes from space to '~'.
+bool drawable(unsigned char c) { return c >= 32 && c <= 126; }
+
+// A line of FILE_ID.DIZ as a name: ANSI colour sequences and bytes the font cannot draw taken
+// out, runs of spaces made one, no hyphens at the start (three would make it a comment line),
+// cut to what the reader keeps of a line. Empty when no letter or digit is left.
+std::string diz_line_name(const std::string &line)
+{
+    std::string text;
+    for (size_t i = 0; i < line.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+            i += 2;
+            while (i < line.size() && !std::isalpha(static_cast<unsigned char>(line[i])))
+                i++;
+            continue;
+        }
+        if (c == '\t')
+            c = ' ';
+        if (!drawable(c) || (c == ' ' && (text.empty() || text.back() == ' ')))
+            continue;
+        text += static_cast<char>(c);
+    }
+    size_t first = text.find_first_not_of("- ");
+    text = first == std::string::npos ? "" : text.substr(first);
+    if (text.size() > static_cast<size_t>(DATABASE_LINE_PIECE))
+        text.resize(DATABASE_LINE_PIECE);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    bool shows = std::any_of(text.begin(), text.end(),
+                             [](unsigned char c) { return std::isalnum(c) != 0; });
+    return shows ? text : "";
+}
+
+std::string diz_name(const fs::path &folder, const std::vector<entry> &entries)
+{
+    for (const entry &e : entries) {
+        if (e.directory || e.dos_name != DIZ_NAME)
+            continue;
+        std::FILE *f = std::fopen((folder / e.name).c_str(), "rb");
+        if (!f)
+            return "";
+        std::string text(DIZ_READ_LIMIT, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), f));
+        std::fclose(f);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find_first_of("\r\n", at);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string name = diz_line_name(text.substr(at, end - at));
+            if (!name.empty())
+                return name;
+            at = end + 1;
+        }
+    }
+    return "";
+}
+
+bool is_picture(const entry &e)
+{
+    return !e.directory && one_of(extension_of(e.dos_name), PICTURE_EXTENSIONS);
+}
+
+// The pictures of a folder in the order they are tried: named like the folder, then COVER,
+// TITLE, SCREEN..., then the rest by size, largest first.
+std::vector<fs::path> pictures_of(const fs::path &dir, const std::vector<entry> &entries,
+                                  const std::string &folder)
+{
+    std::vector<const entry *> all;
+    for (const entry &e : entries) {
+        if (is_picture(e))
+            all.push_back(&e);
+    }
+    auto rank = [&](const entry *e) {
+        const std::string stem = stem_of(e->dos_name);
+        if (stem == folder)
+            return 0;
+        for (int i = 0; i < 3; i++) {
+            if (stem.rfind(PICTURE_NAMES[i], 0) == 0)
+                return i + 1;
+        }
+        return 4;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const entry *a, const entry *b) {
+        int ra = rank(a), rb = rank(b);
+        return ra != rb ? ra < rb : (ra == 4 && a->size > b->size);
+    });
+    std::vector<fs::path> paths;
+    for (const entry *e : all)
+        paths.push_back(dir / e->name);
+    return paths;
+}
+
+// A game folder's findings.
+struct game {
+    std::string folder;     // its name on the host, for messages
+    std::string dos_path;   // \GAMES\KEEN: the folder its actions change to
+    std::string game_path;  // the game folder's own DOS path, to know it in FILE
+    std::string name;
+    std::string play;    // the command lines that run it; empty when none
+    std::string setup;
+    std::string section;   // the ---GRAPHIC--- section; empty when none
+};
+
+std::string run_line(const entry &program)
+{
+    return extension_of(program.dos_name) == "BAT" ? "CALL " + program.dos_name
+                                                   : program.dos_name;
+}
+
+std::string block_of(const game &g, const std::string &e)
+{
+    std::string block = g.name + e;
+    if (!g.play.empty())
+        block += "---ACTION--- Play" + e + "CD " + g.dos_path + e + g.play + e;
+    if (!g.setup.empty())
+        block += "---ACTION--- Setup" + e + "CD " + g.dos_path + e + g.setup + e;
+    return block + g.section + "---ENDGAME---" + e;
+}
+
+// The DOS folder a CD command line changes to, from the root, upper case, no backslash at the
+// end; empty for any other line. A relative path counts from the root, where the launcher's
+// batch file starts.
+std::string cd_target(const std::string &line)
+{
+    std::string u = upper(line);
+    size_t at = 0;
+    if (u.rfind("CHDIR", 0) == 0)
+        at = 5;
+    else if (u.rfind("CD", 0) == 0)
+        at = 2;
+    else
+        return "";
+    if (at < u.size() && u[at] != ' ' && u[at] != '\t' && u[at] != '\\' && u[at] != '.')
+        return "";
+    std::string path = u.substr(at);
+    path.erase(0, path.find_first_not_of(" \t"));
+    if (path.size() >= 2 && path[1] == ':')
+        path.erase(0, 2);
+    if (path.empty())
+        return "";
+    if (path[0] != '\\')
+        path = "\\" + path;
+    while (path.size() > 1 && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+bool is_at_or_below(const std::string &path, const std::string &folder)
+{
+    return path == folder || path.rfind(folder + "\\", 0) == 0;
+}
+
+// The progress line goes to a terminal only, and away before any other message.
+struct progress {
+    bool shown = isatty(STDERR_FILENO) != 0;
+    bool drawn = false;
+
+    void update(size_t done, size_t total)
+    {
+        if (!shown)
+            return;
+        std::fprintf(stderr, "\rbrivane-tool scan: %zu of %zu folders", done, total);
+        std::fflush(stderr);
+        drawn = true;
+    }
+    void clear()
+    {
+        if (drawn)
+            std::fprintf(stderr, "\r\033[K");
+        drawn = false;
+    }
+};
+
+int usage_error(const std::string &message)
+{
+    std::fprintf(stderr, "brivane-tool scan: %s\n\n%s", message.c_str(), SCAN_USAGE);
+    return 2;
+}
+
+int failure(const std::string &message)
+{
+    std::fprintf(stderr, "brivane-tool scan: %s\n", message.c_str());
+    return 1;
+}
+
+// DIR's DOS path from the root (the current directory): "" for the root itself, else
+// \GAMES or deeper. False with the reason in *error.
+bool dir_dos_path(const std::string &dir, std::string *dos_path, std::string *error)
+{
+    std::error_code e;
+    const fs::path root = fs::canonical(fs::current_path(e), e);
+    const fs::path target = fs::canonical(dir, e);
+    if (e || !fs::is_directory(target)) {
+        *error = "cannot read the folder " + dir;
+        return false;
+    }
+    const fs::path relative = target.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") {
+        *error = dir + " is not inside this directory, the collection's root (the directory "
+                       "DOSBox mounts as C:): run scan there";
+        return false;
+    }
+    dos_path->clear();
+    for (const fs::path &part : relative) {
+        if (part == ".")
+            continue;
+        std::string fault = dos_name_fault(part.string());
+        if (!fault.empty()) {
+            *error = dir + ": \"" + part.string() + "\" " + fault + ", so DOS cannot reach it";
+            return false;
+        }
+        *dos_path += "\\" + upper(part.string());
+    }
+    return true;
+}
+
+struct scan_options {
+    const char *dir = nullptr;
+    const char *into = nullptr;
+    const char *pictures = nullptr;
+    bool dry_run = false;
+};
+
+// Reads the game folder; false with the reason it is skipped in *why.
+bool game_read(const fs::path &path, const entry &folder, const std::string &dir_dos,
+               const std::map<std::string, fs::path> &picdir, const std::string &line_end,
+               progress *bar, game *g, std::string *why)
+{
+    std::vector<entry> top;
+    if (!entries_list(path, &top)) {
+        *why = "cannot be read";
+        return false;
+    }
+    g->folder = folder.name;
+    g->game_path = dir_dos + "\\" + folder.dos_name;
+    g->dos_path = g->game_path;
+    const std::vector<entry> *programs = &top;
+    std::vector<entry> inner;
+    fs::path program_dir = path;
+    std::string program_folder = folder.dos_name;
+    if (std::none_of(top.begin(), top.end(), is_program)) {
+        std::vector<std::string> holding;
+        for (const entry &e : top) {
+            std::vector<entry> listed;
+            if (!e.directory || !dos_name_fault(e.name).empty() || !entries_list(path / e.name, &listed) ||
+                std::none_of(listed.begin(), listed.end(), is_program))
+                continue;
+            holding.push_back(e.name);
+            if (holding.size() == 1) {
+                inner = std::move(listed);
+                program_dir = path / e.name;
+                program_folder = e.dos_name;
+            }
+        }
+        if (holding.empty()) {
+            *why = "no program (.EXE, .COM or .BAT) at its top or in a folder inside it";
+            return false;
+        }
+        if (holding.size() > 1) {
+            std::string list;
+            for (const std::string &h : holding)
+                list += (list.empty() ? "" : ", ") + h;
+            *why = "programs in several folders inside it (" + list +
+                   "): make each a game folder of its own, or write its block by hand";
+            return false;
+        }
+        programs = &inner;
+        g->dos_path += "\\" + program_folder;
+    }
+    if (g->dos_path.size() - 1 > DOS_PATH_LIMIT) {
+        *why = "its DOS path " + g->dos_path + " is longer than the " +
+               std::to_string(DOS_PATH_LIMIT) + " characters DOS keeps";
+        return false;
+    }
+    const entry *main = main_program(*programs, folder.dos_name, program_folder);
+    const entry *setup = setup_program(*programs);
+    g->play = main ? run_line(*main) : "";
+    g->setup = setup ? run_line(*setup) : "";
+
+    g->name = diz_name(path, top);
+    if (g->name.empty() && programs == &inner)
+        g->name = diz_name(program_dir, inner);
+    if (g->name.empty())
+        g->name = folder.name;
+
+    std::vector<fs::path> candidates;
+    auto own = picdir.find(folder.dos_name);
+    if (own != picdir.end())
+        candidates.push_back(own->second);
+    for (const fs::path &p : pictures_of(path, top, folder.dos_name))
+        candidates.push_back(p);
+    if (programs == &inner) {
+        for (const fs::path &p : pictures_of(program_dir, inner, program_folder))
+            candidates.push_back(p);
+    }
+    for (const fs::path &p : candidates) {
+        std::string error;
+        if (tool_tile_section_make(p.string(), TOOL_TILE_MODE_BEST, true, line_end, &g->section,
+                                   nullptr, &error))
+            break;
+        bar->clear();
+        std::fprintf(stderr, "brivane-tool scan: %s: the picture %s does not read (%s)\n",
+                     folder.name.c_str(), p.filename().c_str(), error.c_str());
+    }
+    return true;
+}
+
+// PICDIR's pictures by the upper-case stem of their names, the first by name order for each.
+bool picdir_read(const char *dir, std::map<std::string, fs::path> *out)
+{
+    std::vector<entry> entries;
+    if (!entries_list(dir, &entries))
+        return false;
+    for (const entry &e : entries) {
+        if (is_picture(e))
+            out->emplace(stem_of(e.dos_name), fs::path(dir) / e.name);
+    }
+    return true;
+}
+
+// Reads the bytes back with the launcher's reader, through a file of their own: true when
+// they hold the games of before and then the names added, in order.
+bool result_verify(const std::string &bytes, size_t before, const std::vector<game> &added)
+{
+    char path[] = "/tmp/brivane-tool-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    llist games = written ? tool_database_read(path) : llist{};
+    unlink(path);
+    bool same = llist_length(&games) == before + added.size();
+    size_t i = 0;
+    for (const llist_item *n = llist_item_first(&games); same && n; n = llist_item_next(n), i++) {
+        if (i >= before)
+            same = added[i - before].name == static_cast<const brivane_item *>(n->data)->name;
+    }
+    brivane_database_items_free(&games);
+    return same;
+}
+
+}   // namespace
+
+int tool_scan(int argc, char **argv)
+{
+    scan_options o;
+    for (int i = 0; i < argc; i++) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(SCAN_USAGE, stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--into") == 0 || std::strcmp(a, "--pictures") == 0) {
+            if (i + 1 >= argc)
+                return usage_error(std::string(a) + " needs a " +
+                                   (a[2] == 'i' ? "file" : "folder"));
+            (a[2] == 'i' ? o.into : o.pictures) = argv[++i];
+        } else if (std::strcmp(a, "--dry-run") == 0) {
+            o.dry_run = true;
+        } else if (std::strncmp(a, "--", 2) == 0) {
+            return usage_error(std::string("no option '") + a + "'");
+        } else if (o.dir) {
+            return usage_error("one folder of games at a time");
+        } else {
+            o.dir = a;
+        }
+    }
+    if (!o.dir)
+        return usage_error("needs the folder that holds the games");
+
+    std::string dir_dos, error;
+    if (!dir_dos_path(o.dir, &dir_dos, &error))
+        return failure(error);
+    std::map<std::string, fs::path> picdir;
+    if (o.pictures && !picdir_read(o.pictures, &picdir))
+        return failure(std::string("cannot read the folder ") + o.pictures);
+
+    // What FILE holds already: its bytes, its games and the folders their actions change to.
+    std::string bytes;
+    size_t games_before = 0;
+    std::vector<std::string> present;
+    bool game_open_at_end = false;
+    if (o.into && access(o.into, F_OK) == 0) {
+        if (!tool_file_read(o.into, &bytes, &error))
+            return failure(error);
+        llist games = tool_database_read(o.into);
+        games_before = llist_length(&games);
+        brivane_database_items_free(&games);
+        std::vector<tool_database_line> lines = tool_database_lines(bytes);
+        bool faulty = std::any_of(lines.begin(), lines.end(), [](const tool_database_line &l) {
+            return l.role == TOOL_LINE_FAULT;
+        });
+        if (faulty || (games_before == 0 && std::any_of(lines.begin(), lines.end(),
+                                                        [](const tool_database_line &l) {
+                                                            return l.role == TOOL_LINE_NAME;
+                                                        })))
+            return failure(std::string(o.into) +
+                           " does not read (see the reader's message above): mend it first, "
+                           "brivane-tool check tells what the launcher makes of it");
+        for (const tool_database_line &l : lines) {
+            if (l.role == TOOL_LINE_COMMAND) {
+                std::string target = cd_target(l.text);
+                if (!target.empty())
+                    present.push_back(target);
+            }
+            if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT)
+                game_open_at_end = l.role != TOOL_LINE_ENDGAME;
+        }
+    }
+    const std::string e = o.into ? tool_line_end_of(bytes) : "\r\n";
+
+    std::vector<entry> folders;
+    if (!entries_list(o.dir, &folders))
+        return failure(std::string("cannot read the folder ") + o.dir);
+    progress bar;
+    std::vector<game> added;
+    size_t kept = 0, skipped = 0, done = 0, directories = 0;
+    for (const entry &f : folders)
+        directories += f.directory;
+    std::map<std::string, std::string> dos_names;   // DOS name -> the folder that has it
+    auto skip = [&](const std::string &folder, const std::string &why) {
+        bar.clear();
+        std::fprintf(stderr, "brivane-tool scan: skipped %s: %s\n",
+                     (fs::path(o.dir) / folder).c_str(), why.c_str());
+        skipped++;
+    };
+    for (const entry &f : folders) {
+        if (!f.directory)
+            continue;
+        bar.update(++done, directories);
+        std::string fault = dos_name_fault(f.name);
+        if (!fault.empty()) {
+            skip(f.name, "\"" + f.name + "\" " + fault + ", so DOS cannot reach it");
+            continue;
+        }
+        auto same = dos_names.emplace(f.dos_name, f.name);
+        if (!same.second) {
+            skip(f.name, "DOS sees it as " + f.dos_name + ", the name of " + same.first->second +
+                             " as well");
+            continue;
+        }
+        const std::string game_path = dir_dos + "\\" + f.dos_name;
+        if (std::any_of(present.begin(), present.end(),
+                        [&](const std::string &p) { return is_at_or_below(p, game_path); })) {
+            kept++;
+            continue;
+        }
+        game g;
+        std::string why;
+        if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, e, &bar, &g, &why)) {
+            skip(f.name, why);
+            continue;
+        }
+        added.push_back(std::move(g));
+    }
+    bar.clear();
+
+    if (o.dry_run) {
+        for (const game &g : added)
+            std::printf("%s\t%s\n", g.dos_path.c_str(), g.name.c_str());
+    } else if (!o.into) {
+        std::string text;
+        for (const game &g : added)
+            text += (text.empty() ? "" : e) + block_of(g, e);
+        std::fputs(text.c_str(), stdout);
+    } else if (!added.empty()) {
+        std::string result = bytes;
+        if (!result.empty() && result.back() != '\n')
+            result += e;
+        if (game_open_at_end)
+            result += "---ENDGAME---" + e;
+        for (const game &g : added)
+            result += (result.empty() ? "" : e) + block_of(g, e);
+        if (!result_verify(result, games_before, added))
+            return failure(std::string("the new blocks would not read back as written; ") +
+                           o.into + " is left as it was");
+        if (!tool_file_write_replacing(o.into, std::vector<uint8_t>(result.begin(), result.end()),
+                                       &error))
+            return failure(error);
+    }
+    std::fprintf(stderr, "brivane-tool scan: %zu added, %zu kept, %zu skipped%s\n", added.size(),
+                 kept, skipped, o.dry_run ? " (a dry run: nothing written)" : "");
+    const size_t total = games_before + added.size();
+    if (total > static_cast<size_t>(DATABASE_GRID_SLOTS))
+        std::fprintf(stderr,
+                     "brivane-tool scan: %zu games, and the grid holds %d: the launcher leaves "
+                     "out the last %zu\n",
+                     total, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
+    return 0;
+}
