@@ -212,6 +212,39 @@ TEST_F(gamepad_test, without_a_stick_both_axes_read_766_and_the_position_pins_to
     EXPECT_TRUE(machine_interrupts_enabled());
 }
 
+TEST_F(gamepad_test, a_silent_port_is_timed_again_only_once_a_second_and_a_stick_plugged_in_is_seen)
+{
+    power_on(false);
+    calibrate(&gamepad.channels[0], 100, 300, 500);
+    // Frame 0 times the silent port; the next 69 only read the buttons, then it is timed again.
+    for (int frame = 0; frame <= GAMEPADSTATE_SILENT_PROBE_FRAMES; frame++) {
+        const bool timed = frame % GAMEPADSTATE_SILENT_PROBE_FRAMES == 0;
+        uint64_t before = machine_time_us();
+        gamepadstate_update_portio(&gamepad);
+        EXPECT_EQ(machine_time_us() - before, timed ? 2u + 1u + 767u : 2u) << frame;
+        EXPECT_EQ(gamepad.channels[0].axis_raw, NO_STICK_READING) << frame;
+        EXPECT_EQ(gamepad.channels[1].axis_raw, NO_STICK_READING) << frame;
+        EXPECT_EQ(gamepad.channels[0].axis_position, 256) << frame;
+        EXPECT_TRUE(machine_interrupts_enabled());
+    }
+    // Buttons are read every frame, timed or not.
+    machine_set_joystick_connected(true);
+    machine_set_joystick_button(1, true);
+    machine_set_joystick_axis(0, 0);
+    gamepadstate_update_portio(&gamepad);
+    EXPECT_EQ(button_flags(gamepad.channels[1]), PRESSED);
+    EXPECT_EQ(gamepad.channels[0].axis_raw, NO_STICK_READING);
+    // The stick answers at the next timed read, and from then on every frame.
+    for (int frame = 2; frame < GAMEPADSTATE_SILENT_PROBE_FRAMES; frame++)
+        gamepadstate_update_portio(&gamepad);
+    EXPECT_EQ(gamepad.channels[0].axis_raw, NO_STICK_READING);
+    for (int16_t x : {int16_t{0}, int16_t{32767}, int16_t{-32768}}) {
+        machine_set_joystick_axis(0, x);
+        gamepadstate_update_portio(&gamepad);
+        EXPECT_NEAR(gamepad.channels[0].axis_raw, x == 0 ? 350 : x > 0 ? 670 : 30, 3) << x;
+    }
+}
+
 TEST_F(gamepad_test, uncalibrated_channel_gives_position_0_and_freezes_its_direction_flags)
 {
     power_on(true);

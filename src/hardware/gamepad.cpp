@@ -71,7 +71,10 @@ void gamepadstate_init(gamepadstate *gamepad)
 
 // One frame through port 0x201: buttons of all four channels, axes of channels 0 and 1 (the
 // stick B axes keep their raw readings), then positions and edges. Cannot fail: with nothing
-// connected both axes read AXIS_READS - 1 and the buttons read up.
+// connected both axes read AXIS_READS - 1 and the buttons read up. A port whose two axes both
+// never fell is taken as silent: for the next GAMEPADSTATE_SILENT_PROBE_FRAMES - 1 frames its
+// axes read AXIS_READS - 1 again without the timed read (the buttons are read every frame),
+// and a stick plugged in meanwhile is seen at the next timed read.
 void gamepadstate_update_portio(gamepadstate *gamepad)
 {
     BRIVANE_ASSERT(gamepad);
@@ -80,7 +83,16 @@ void gamepadstate_update_portio(gamepadstate *gamepad)
     uint8_t first = pc_port_read(GAME_PORT);
     uint8_t second = pc_port_read(GAME_PORT);
     buttons_from_bits(gamepad, static_cast<uint8_t>(first & second));
-    gamepadstate_portio_read_axes(gamepad);
+    if (gamepad->silent_frames_left > 0) {
+        gamepad->silent_frames_left--;
+        gamepad->channels[0].axis_raw = AXIS_READS - 1;
+        gamepad->channels[1].axis_raw = AXIS_READS - 1;
+    } else {
+        gamepadstate_portio_read_axes(gamepad);
+        if (gamepad->channels[0].axis_raw == AXIS_READS - 1 &&
+            gamepad->channels[1].axis_raw == AXIS_READS - 1)
+            gamepad->silent_frames_left = GAMEPADSTATE_SILENT_PROBE_FRAMES - 1;
+    }
     gamepadstate_axes_analyse(gamepad);
     gamepadstate_currprev_analyse(gamepad);
 }

@@ -43,9 +43,15 @@ static_assert(offsetof(gamepad_channel, button_released) == 5 &&
               offsetof(gamepad_channel, low_prev) == 16 &&
               offsetof(gamepad_channel, high_released) == 27 && sizeof(gamepad_channel) == 28);
 
-// A plain value held in the menu record; nothing to release.
+// A plain value held in the menu record; nothing to release. A game port with nothing
+// connected never lets its axis bits fall, so timing it costs the whole loop every frame:
+// once it was found silent, the direct reader times it again only every
+// GAMEPADSTATE_SILENT_PROBE_FRAMES frames and reads it as silent in between.
+constexpr uint8_t GAMEPADSTATE_SILENT_PROBE_FRAMES = 70;   // about a second at 70 Hz
+
 struct gamepadstate {
     gamepad_channel channels[GAMEPADSTATE_CHANNELS];
+    uint8_t silent_frames_left;   // frames before a silent port is timed again; 0: time it now
 };
 
 void gamepadstate_init(gamepadstate *gamepad);
