@@ -109,6 +109,16 @@ bool capture::shot(const std::string &name)
 
 void capture::close()
 {
+    // The program's last writes (the card silenced at exit) come after its last retrace; a
+    // switch-off at a retrace finds nothing more here. No row of frames.tsv: no frame ended.
+    if (frames && opl && audio) {
+        const machine_frame rest = machine_frame_remainder();
+        for (const opl2_write &w : *rest.opl_writes)
+            std::fprintf(opl, "%u %02X %02X\n", rest.number, w.reg, w.value);
+        for (int16_t sample : *rest.samples)
+            put_u16(audio, static_cast<uint16_t>(sample));
+        audio_bytes += rest.samples->size() * sizeof(int16_t);
+    }
     if (audio) {
         // A WAV file counts its bytes in 32 bits; a run longer than that keeps the maximum.
         uint32_t bytes =

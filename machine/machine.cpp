@@ -21,6 +21,7 @@
 // stores to and loads from video memory) runs inside the program's time and is not counted.
 #include "machine.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <array>
@@ -221,6 +222,16 @@ void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler)
 
 const char *pc_dos_program_path() { return state().config.program_path.c_str(); }
 
+// Asked by name, without opening: opening a pipe for reading waits for a writer. A link counts
+// as what it points to; a name that stat cannot reach is no device (opening it fails too).
+int16_t pc_dos_name_is_device(const char *name)
+{
+    struct stat st;
+    if (stat(name, &st) != 0)
+        return 0;
+    return S_ISREG(st.st_mode) ? 0 : 1;
+}
+
 void machine_power_on(const machine_config &config)
 {
     machine_state &s = state();
@@ -237,6 +248,21 @@ void machine_power_on(const machine_config &config)
 }
 
 void machine_reset() { machine_power_on(machine_config{}); }
+
+machine_frame machine_frame_remainder()
+{
+    machine_state &s = state();
+    s.samples.clear();
+    s.opl_writes.clear();
+    uint64_t start = cpu_now_ns();
+    opl2_take(&s.samples, &s.opl_writes);
+    s.own_cpu_ns += cpu_now_ns() - start;
+    machine_frame frame{s.last_frame + 1, &s.samples, &s.opl_writes, s.vram_stores,
+                        s.port_accesses};
+    s.vram_stores = 0;
+    s.port_accesses = 0;
+    return frame;
+}
 
 void machine_set_frame_handler(machine_frame_handler handler)
 {

@@ -61,6 +61,13 @@ void machine_reset();   // machine_power_on with the default configuration
 // The host's part: called at each retrace, before the events it queues are delivered.
 void machine_set_frame_handler(machine_frame_handler handler);
 
+// What the program did since the last retrace, which no frame handler has seen: the sound up
+// to now, the OPL writes and the figures, as a frame numbered after that retrace. For a host
+// that stops the machine between retraces (the program has returned), so that what it wrote
+// last (the card silenced at exit) is kept. The figures start again from zero; valid until the
+// next call into the machine.
+machine_frame machine_frame_remainder();
+
 // The picture on the monitor at this retrace, scanned out of video memory and registers at the
 // first request after a write (see machine_frame.picture_written); for the frame handler.
 // Valid until the handler returns.

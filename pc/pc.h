@@ -39,6 +39,13 @@ using pc_interrupt_handler = void (*)();
 pc_interrupt_handler pc_dos_get_vector(uint8_t vector);
 void pc_dos_set_vector(uint8_t vector, pc_interrupt_handler handler);
 
+// INT 21h AX=4400h (IOCTL, get device information) on the name opened for reading, then
+// closed: 1 when the name is a character device (bit 7 of DX), not a file; 0 for a file, and
+// when nothing of that name opens. Reading a device never ends (NUL, CON, AUX ...), so a file
+// the program reads or replaces is asked about first. The virtual PC takes anything there
+// that is not a regular file (a directory, a pipe, a device, a socket) for a device.
+int16_t pc_dos_name_is_device(const char *name);
+
 // The program's full path as DOS gives it in argument 0, drive letter and backslashes.
 // Owned by the platform; valid for the whole run.
 const char *pc_dos_program_path();

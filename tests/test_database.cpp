@@ -304,15 +304,35 @@ TEST_F(database_test, picture_text_of_exactly_the_limit_is_accepted)
     EXPECT_EQ(r.games[0]->tile_graphic_missing, 0);
 }
 
+// Fixed fault: a directory was opened and read as an empty line, and a device such as
+// /dev/zero was read for ever; what is no regular file now cannot be acquired, as on DOS.
 TEST_F(database_test, files_that_cannot_be_read_are_reported)
 {
     stdout_capture out;
     llist missing = brivane_database_extract_items_from_file("/nonexistent/DATABASE.TXT");
     llist directory = brivane_database_extract_items_from_file(dir.path().c_str());
+    llist device = brivane_database_extract_items_from_file("/dev/zero");
     EXPECT_EQ(out.text(), "Couldn't acquire file /nonexistent/DATABASE.TXT.\r\n"
-                          "Error reading near .\r\n");
+                          "Couldn't acquire file " +
+                              dir.path() + ".\r\nCouldn't acquire file /dev/zero.\r\n");
     EXPECT_TRUE(llist_is_empty(&missing));
     EXPECT_TRUE(llist_is_empty(&directory));
+    EXPECT_TRUE(llist_is_empty(&device));
+}
+
+// Fixed fault: a piece that starts with a NUL counted as a blank line, so a run of NULs as
+// long as a sparse file's was read to its end. Such a piece is now a read error; a NUL later
+// in a piece still ends that piece's text.
+TEST_F(database_test, piece_that_starts_with_a_nul_is_a_read_error)
+{
+    const std::string nul_first("G\n---ACTION--- Play\n\0PLAY\n", 26);
+    const std::string nul_later("G\n---ACTION--- Play\nPLAY\0 -X\n", 29);
+    read_result first = read(nul_first);
+    EXPECT_EQ(first.printed, "Error reading near .\r\n");
+    EXPECT_TRUE(first.games.empty());
+    read_result later = read(nul_later);
+    EXPECT_EQ(later.printed, "");
+    EXPECT_EQ(later.games.size(), 1u);
 }
 
 TEST_F(database_test, each_failed_allocation_gives_its_message)

@@ -56,12 +56,15 @@ struct collection {
         dir.write("BRIVANE.INI", OLD_SETTINGS);
     }
 
-    command_result run(const std::string &script)
+    // A run that reads for ever is stopped after 60 s and shows as status 124.
+    command_result run(const std::string &script, const std::string &limits = "")
     {
         dir.write("script.txt", script);
-        return command_run(dir,
-                           "env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH BRIVANE_HOST=headless "
-                           "BRIVANE_INPUT=script.txt '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
+        return command_run(
+            dir, "(" + limits +
+                     " exec timeout 60 env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH "
+                     "BRIVANE_HOST=headless BRIVANE_INPUT=script.txt '" BRIVANE_LAUNCHER_PATH
+                     "' -WITHINBATCH)");
     }
 
     std::string at(const std::string &name) const { return dir.path() + "/" + name; }
@@ -81,6 +84,19 @@ struct collection {
     }
 };
 
+// A disk with room for files of 1 KiB: the launcher's messages fit, VANERUN.BAT of a long
+// action and a complete BRIVANE.INI do not.
+constexpr const char *DISK_FULL = "trap '' XFSZ; ulimit -f 1;";
+
+// A game whose one action is longer than DISK_FULL lets a file grow.
+std::string long_game()
+{
+    std::string game = "Alpha\r\n---ACTION--- Play\r\n";
+    for (int i = 0; i < 40; i++)
+        game += "ECHO line " + std::to_string(i) + " of a long action\r\n";
+    return game + "---ENDGAME---\r\n";
+}
+
 using obstruction = std::function<void(const collection &)>;
 
 }   // namespace
@@ -90,8 +106,8 @@ TEST(faults, a_vanerun_that_cannot_be_created_or_written_is_reported_and_the_old
     struct batch_case {
         const char *what;
         obstruction obstruct;
-        const char *vanerun_kind;   // what VANERUN.BAT and VANERUN.NEW are afterwards
-        const char *new_kind;
+        const char *limits;
+        const char *vanerun_kind;   // what VANERUN.BAT is afterwards
     };
     const batch_case cases[] = {
         {"VANERUN.BAT a directory",
@@ -99,41 +115,30 @@ TEST(faults, a_vanerun_that_cannot_be_created_or_written_is_reported_and_the_old
              std::remove(c.at("VANERUN.BAT").c_str());
              c.directory("VANERUN.BAT");
          },
-         "directory", "none"},
-        {"VANERUN.NEW on a full device", [](const collection &c) { c.full_device("VANERUN.NEW"); },
-         "file", "none"},
-        {"VANERUN.NEW a directory", [](const collection &c) { c.directory("VANERUN.NEW"); }, "file",
-         "directory"},
+         "", "directory"},
+        // Fixed fault: a link to a device was replaced by the written file.
+        {"VANERUN.BAT a link to a device",
+         [](const collection &c) {
+             std::remove(c.at("VANERUN.BAT").c_str());
+             c.full_device("VANERUN.BAT");
+         },
+         "", "symlink"},
+        {"a full disk", [](const collection &) {}, DISK_FULL, "file"},
     };
     for (const batch_case &k : cases) {
         collection c;
-        c.dir.write("DATABASE.TXT", ONE_GAME);
+        c.dir.write("DATABASE.TXT", long_game());
         k.obstruct(c);
-        command_result r = c.run("60 tap RETURN\n");
+        command_result r = c.run("60 tap RETURN\n", k.limits);
         EXPECT_EQ(r.status, 1) << k.what;
         EXPECT_EQ(r.out, std::string(BANNER) + CANNOT_WRITE) << k.what;
         EXPECT_EQ(c.kind("VANERUN.BAT"), k.vanerun_kind) << k.what;
         if (c.kind("VANERUN.BAT") == "file") {
             EXPECT_EQ(c.file("VANERUN.BAT"), OLD_VANERUN) << k.what;
         }
-        // The launcher's own temporary is gone; a directory of that name is the user's.
-        EXPECT_EQ(c.kind("VANERUN.NEW"), k.new_kind) << k.what;
+        // The launcher's own new file is gone.
+        EXPECT_EQ(c.kind("VANERUN.~00"), "none") << k.what;
     }
-}
-
-// The batch file is written beside VANERUN.BAT and renamed over it, so a VANERUN.BAT that is
-// a link to a full device is replaced by a file, and the device is never written.
-TEST(faults, a_vanerun_linked_to_a_full_device_is_replaced_by_the_written_file)
-{
-    collection c;
-    c.dir.write("DATABASE.TXT", ONE_GAME);
-    std::remove(c.at("VANERUN.BAT").c_str());
-    c.full_device("VANERUN.BAT");
-    command_result r = c.run("60 tap RETURN\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(c.kind("VANERUN.BAT"), "file");
-    EXPECT_EQ(c.file("VANERUN.BAT"), ONE_GAME_RUN);
 }
 
 TEST(faults, settings_that_cannot_be_saved_end_the_run_normally_and_keep_the_old_bytes)
@@ -141,26 +146,76 @@ TEST(faults, settings_that_cannot_be_saved_end_the_run_normally_and_keep_the_old
     struct settings_case {
         const char *what;
         obstruction obstruct;
+        const char *limits;
         bool saved;
-        const char *new_kind;   // what BRIVANE.NEW is afterwards
     };
     const settings_case cases[] = {
-        {"nothing in the way", [](const collection &) {}, true, "none"},
-        {"BRIVANE.NEW a directory", [](const collection &c) { c.directory("BRIVANE.NEW"); }, false,
-         "directory"},
-        {"BRIVANE.NEW on a full device", [](const collection &c) { c.full_device("BRIVANE.NEW"); },
-         false, "none"},
+        {"nothing in the way", [](const collection &) {}, "", true},
+        // Another launcher's file under way, or one left by a run that was stopped.
+        {"BRIVANE.~00 taken", [](const collection &c) { c.directory("BRIVANE.~00"); }, "", true},
+        {"a full disk", [](const collection &) {}, DISK_FULL, false},
     };
     for (const settings_case &k : cases) {
         collection c;
         c.dir.write("DATABASE.TXT", ONE_GAME);
         k.obstruct(c);
-        command_result r = c.run("60 tap RETURN\n");
+        command_result r = c.run("60 tap RETURN\n", k.limits);
         EXPECT_EQ(r.status, 0) << k.what;
         EXPECT_EQ(r.out, "") << k.what;
         EXPECT_EQ(c.file("VANERUN.BAT"), ONE_GAME_RUN) << k.what;
         EXPECT_EQ(c.file("BRIVANE.INI") != OLD_SETTINGS, k.saved) << k.what;
-        EXPECT_EQ(c.kind("BRIVANE.NEW"), k.new_kind) << k.what;
+        EXPECT_EQ(c.kind("BRIVANE.~01"), "none") << k.what;
+    }
+}
+
+// Fixed faults: a BRIVANE.INI or DATABASE.TXT that was a device, a pipe or a sparse file of
+// NULs was read for ever (or, a pipe, waited on). Now the database is one that cannot be
+// acquired or read, with its message, and the settings take their defaults and stay as they
+// are: the menu runs and launches.
+TEST(faults, files_that_never_end_are_not_read_for_ever)
+{
+    const auto sparse = [](const collection &c, const char *name) {
+        std::FILE *f = std::fopen(c.at(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        // A terabyte of NULs that takes no room.
+        ASSERT_EQ(truncate(c.at(name).c_str(), 1LL << 40), 0);
+    };
+    const auto device = [](const collection &c, const char *name) {
+        std::remove(c.at(name).c_str());
+        ASSERT_EQ(symlink("/dev/zero", c.at(name).c_str()), 0);
+    };
+    const auto pipe = [](const collection &c, const char *name) {
+        std::remove(c.at(name).c_str());
+        ASSERT_EQ(mkfifo(c.at(name).c_str(), 0666), 0);
+    };
+    const struct {
+        const char *what;
+        std::function<void(const collection &, const char *)> make;
+        const char *database_message;
+    } kinds[] = {
+        {"a sparse file of NULs", sparse, "Error reading near .\r\n"},
+        {"a link to /dev/zero", device, "Couldn't acquire file DATABASE.TXT.\r\n"},
+        {"a pipe", pipe, "Couldn't acquire file DATABASE.TXT.\r\n"},
+    };
+    for (const auto &k : kinds) {
+        collection as_database;
+        k.make(as_database, "DATABASE.TXT");
+        command_result r = as_database.run("60 tap RETURN\n");
+        EXPECT_EQ(r.status, 1) << k.what;
+        EXPECT_EQ(r.out, std::string(k.database_message) + BANNER + GATHERING) << k.what;
+        EXPECT_EQ(as_database.file("VANERUN.BAT"), OLD_VANERUN) << k.what;
+
+        collection as_settings;
+        as_settings.dir.write("DATABASE.TXT", ONE_GAME);
+        const std::string kind_before =
+            (k.make(as_settings, "BRIVANE.INI"), as_settings.kind("BRIVANE.INI"));
+        r = as_settings.run("60 tap RETURN\n");
+        EXPECT_EQ(r.status, 0) << k.what;
+        EXPECT_EQ(r.out, "") << k.what;
+        EXPECT_EQ(as_settings.file("VANERUN.BAT"), ONE_GAME_RUN) << k.what;
+        EXPECT_EQ(as_settings.kind("BRIVANE.INI"), kind_before) << k.what;
+        EXPECT_EQ(as_settings.kind("BRIVANE.~00"), "none") << k.what;
     }
 }
 
@@ -198,7 +253,7 @@ TEST(faults, odd_databases_give_a_message_or_a_menu_and_lose_no_file)
     };
     const database_case cases[] = {
         {"a directory", nullptr, "60 tap RETURN\n", 1,
-         std::string("Error reading near .\r\n") + BANNER + GATHERING, OLD_VANERUN},
+         std::string("Couldn't acquire file DATABASE.TXT.\r\n") + BANNER + GATHERING, OLD_VANERUN},
         {"a NUL in a line", &nul_database, "60 tap RETURN\n", 0, "",
          std::string("ALPHA.EXE\r\nTHIRD.EXE\r\n") + EPILOGUE},
         {"a NUL in a name", &nul_database, "60 tap B\n70 tap RETURN\n", 0, "",
@@ -223,7 +278,11 @@ TEST(faults, odd_databases_give_a_message_or_a_menu_and_lose_no_file)
         command_result r = c.run(k.script);
         EXPECT_EQ(r.status, k.status) << k.what;
         EXPECT_EQ(r.out, k.out) << k.what;
-        EXPECT_EQ(r.err, "") << k.what;
+        // The host may explain a file it could not use on standard error; a run that
+        // launches has nothing to explain.
+        if (k.status == 0) {
+            EXPECT_EQ(r.err, "") << k.what;
+        }
         EXPECT_EQ(c.file("VANERUN.BAT"), k.vanerun) << k.what;
         // The settings are written only by a menu that ran.
         EXPECT_EQ(c.file("BRIVANE.INI") != OLD_SETTINGS, k.out.find(GATHERING) == std::string::npos)

@@ -20,14 +20,15 @@
 #include "machine.h"
 #include "memory.h"
 #include "app/banner.h"
+#include "disk_full.h"
 #include "support.h"
 #include "hardware/video.h"
 
 namespace {
 
 const std::string BATCH = "VANERUN.BAT";
-// Where the module writes the whole file before it takes VANERUN.BAT's place.
-const std::string BATCH_NEW = "VANERUN.NEW";
+// Where the module writes the whole file first, when nothing holds that name.
+const std::string BATCH_NEW = "VANERUN.~00";
 const std::string WRITE_ERROR = "Error: Couldn't write to VANERUN.BAT. Is it read-only?\r\n";
 
 struct action_release {
@@ -227,35 +228,72 @@ TEST_F(launcher_test, batch_file_replaces_an_older_longer_one_whole)
 TEST_F(launcher_test, failed_write_leaves_the_old_file_whole)
 {
     const std::string old = "OLD\r\nC:\r\nCD C:\\\r\n";
-    const std::vector<std::string> many_lines(2000, std::string(80, 'L'));
     const struct {
         const char *what;
         std::vector<std::string> lines;
-        std::function<void()> arrange;
-        std::vector<std::string> names;
     } cases[] = {
-        {"full disk, the lines fit the stream's buffer",
-         {"PINBALL.EXE"},
-         [&] { ASSERT_EQ(symlink("/dev/full", BATCH_NEW.c_str()), 0); },
-         {BATCH}},
-        {"full disk, a line's write fails",
-         many_lines,
-         [&] { ASSERT_EQ(symlink("/dev/full", BATCH_NEW.c_str()), 0); },
-         {BATCH}},
-        {"the new file's name is a directory's",
-         {"PINBALL.EXE"},
-         [&] { std::filesystem::create_directory(BATCH_NEW); },
-         {BATCH, BATCH_NEW}},
+        {"full disk, the lines fit the stream's buffer", {"PINBALL.EXE"}},
+        {"full disk, a line's write fails", std::vector<std::string>(2000, std::string(80, 'L'))},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         dir.write(BATCH, old);
-        c.arrange();
-        EXPECT_EQ(write(c.lines), 0);
+        {
+            disk_full full;
+            EXPECT_EQ(write(c.lines), 0);
+        }
         EXPECT_EQ(file_read(BATCH), old);
-        EXPECT_EQ(names_in(dir.path()), c.names);
-        std::filesystem::remove_all(BATCH_NEW);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{BATCH});
     }
+}
+
+// Fixed fault: two launchers at once both wrote VANERUN.NEW, and the one whose rename then
+// found it gone removed VANERUN.BAT, so a launcher could end with 0 and no file to run. Two
+// processes now write side by side, each checking after every write that it returned 1 only
+// with a whole file of one of the two in place.
+TEST_F(launcher_test, two_launchers_at_once_always_leave_a_whole_file)
+{
+    constexpr int ROUNDS = 300;
+    const std::string mine[] = {"FIRST.EXE\r\nC:\r\nCD C:\\TOOLS\\MENU\r\n",
+                                "SECOND.EXE\r\nC:\r\nCD C:\\TOOLS\\MENU\r\n"};
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (int who = 0; who < 2; who++) {
+        children[who] = fork();
+        ASSERT_GE(children[who], 0);
+        if (children[who] == 0) {
+            int lost = 0;
+            for (int round = 0; round < ROUNDS; round++) {
+                if (write({who == 0 ? "FIRST.EXE" : "SECOND.EXE"}) != 1) {
+                    lost++;
+                    continue;
+                }
+                const std::string now = file_read(BATCH);
+                if (now != mine[0] && now != mine[1])
+                    lost++;
+            }
+            _exit(lost == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{BATCH});
+}
+
+// Fixed fault: the file at the name the launcher writes first was followed when a link,
+// writing the commands into the file it pointed to. Now it is passed over.
+TEST_F(launcher_test, link_at_the_name_written_first_is_never_followed)
+{
+    scratch_directory elsewhere;
+    const std::string victim = elsewhere.write("AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
+    for (const char *name : {"VANERUN.NEW", "VANERUN.~00"})
+        ASSERT_EQ(symlink(victim.c_str(), name), 0);
+    EXPECT_EQ(write({"PINBALL.EXE"}), 1);
+    EXPECT_EQ(file_read(BATCH), "PINBALL.EXE\r\nC:\r\nCD C:\\TOOLS\\MENU\r\n");
+    EXPECT_EQ(file_read(victim), "PATH C:\\DOS\r\n");
 }
 
 TEST_F(launcher_test, batch_file_name_held_by_a_directory_is_left_alone)
@@ -277,18 +315,24 @@ TEST_F(launcher_test, directory_that_cannot_be_written_gets_no_file)
 
 // A read-only file is the user's: writing beside it and renaming would replace it. Root
 // writes through the read-only bit, so the write runs in a child that gives up root.
-TEST_F(launcher_test, read_only_batch_file_is_left_unchanged)
+// Fixed fault: one that could not be opened at all (mode 000) was taken for absent and
+// replaced.
+TEST_F(launcher_test, read_only_or_unreadable_batch_file_is_left_unchanged)
 {
     const std::string old = "OLD\r\n";
-    dir.write(BATCH, old);
-    ASSERT_EQ(chmod(BATCH.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    const int code = run_without_root([&] { return write({"PINBALL.EXE"}); });
-    if (code < 0)
-        GTEST_SKIP() << "cannot give up root here";
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(file_read(BATCH), old);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{BATCH});
+    for (mode_t mode : {0444, 0000, 0200}) {
+        SCOPED_TRACE(mode);
+        dir.write(BATCH, old);
+        ASSERT_EQ(chmod(BATCH.c_str(), mode), 0);
+        const int code = run_without_root([&] { return write({"PINBALL.EXE"}); });
+        if (code < 0)
+            GTEST_SKIP() << "cannot give up root here";
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(chmod(BATCH.c_str(), 0644), 0);
+        EXPECT_EQ(file_read(BATCH), old);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{BATCH});
+    }
 }
 
 TEST_F(launcher_test, launch_writes_the_file_and_starts_the_fade_out)

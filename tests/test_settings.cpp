@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "memory.h"
+#include "disk_full.h"
 #include "support.h"
 
 namespace {
 
 const std::string INI = "BRIVANE.INI";
-// Where the module writes the whole file before it takes BRIVANE.INI's place.
-const std::string INI_NEW = "BRIVANE.NEW";
+// Where the module writes the whole file first, when nothing holds that name.
+const std::string INI_NEW = "BRIVANE.~00";
 
 // The file a run without BRIVANE.INI leaves, the cursor at column x and row y.
 std::string default_file(int x, int y)
@@ -482,6 +483,9 @@ TEST_F(settings_test, file_whose_reading_stopped_early_is_not_written_back)
         {"an empty value", "adlib_enabled=\r\n"},
         {"a header outside the name characters", "[:theme]\r\n"},
         {"a line longer than 255 characters", "title=" + std::string(300, 'x') + "\r\n"},
+        // Fixed fault: a line that starts with a NUL was a blank line, so a run of NULs as
+        // long as a sparse file's was read to its end.
+        {"a line that starts with a NUL", std::string("\0\0\0\r\n", 5)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,47 +514,98 @@ TEST_F(settings_test, failed_write_leaves_the_old_file_whole)
     const std::string file = "[brivane]\r\nfading_enabled=0\r\n";
     write_ini(file);
     ASSERT_NE(brivane_configuration_load_apply(menu), nullptr);
-    ASSERT_EQ(symlink("/dev/full", INI_NEW.c_str()), 0);
-    EXPECT_EQ(brivane_configuration_save(menu), 0);
-    // Renamed into place, the link would make reading BRIVANE.INI endless.
-    ASSERT_FALSE(std::filesystem::is_symlink(INI));
+    {
+        disk_full full;
+        EXPECT_EQ(brivane_configuration_save(menu), 0);
+    }
     EXPECT_EQ(ini(), file);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
+}
+
+// Fixed faults: a BRIVANE.INI that could not be opened (another user's file of mode 600) was
+// taken for absent and replaced by defaults on exit; a device or a pipe at the name was read
+// for ever. Both now give the defaults and are not written over. Root opens any file, so
+// the unreadable file is tried as another user.
+TEST_F(settings_test, file_that_cannot_be_read_gives_defaults_and_is_left_alone)
+{
+    const std::string file = "[brivane]\r\nfading_enabled=0\r\n";
+    write_ini(file);
+    ASSERT_EQ(chmod(INI.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const int code = run_without_root([&] {
+        brivane_menu *m = fresh_menu();
+        const bool defaults = brivane_configuration_load_apply(m) && m->fading_enabled == 1;
+        const int16_t saved = brivane_configuration_save(m);
+        release(m);
+        return defaults ? saved : 2;
+    });
+    if (code < 0)
+        GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ini(), file);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
+
+    std::remove(INI.c_str());
+    for (const char *device : {"/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(symlink(device, INI.c_str()), 0);
+        brivane_menu *m = fresh_menu();
+        ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
+        EXPECT_EQ(m->fading_enabled, 1);
+        EXPECT_EQ(brivane_configuration_save(m), 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(INI));
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
+        release(m);
+        std::remove(INI.c_str());
+    }
 }
 
 TEST_F(settings_test, file_that_cannot_be_written_is_left_alone)
 {
     const std::string file = "[brivane]\r\nfading_enabled=0\r\n";
-    const struct {
-        const char *what;
-        std::function<void()> arrange;
-        std::vector<std::string> names;
-    } cases[] = {
-        {"the new file's name is a directory's",
-         [&] {
-             write_ini(file);
-             std::filesystem::create_directory(INI_NEW);
-         },
-         {INI, INI_NEW}},
-        {"BRIVANE.INI is a directory", [] { std::filesystem::create_directory(INI); }, {INI}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        c.arrange();
-        brivane_menu *m = fresh_menu();
-        ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
-        EXPECT_EQ(brivane_configuration_save(m), 0);
-        std::vector<std::string> names = names_in(dir.path());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, c.names);
-        if (std::filesystem::is_regular_file(INI))
-            EXPECT_EQ(ini(), file);
-        else
-            EXPECT_TRUE(std::filesystem::is_empty(INI));
-        release(m);
-        std::filesystem::remove_all(INI);
-        std::filesystem::remove_all(INI_NEW);
+    std::filesystem::create_directory(INI);
+    brivane_menu *m = fresh_menu();
+    ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
+    EXPECT_EQ(brivane_configuration_save(m), 0);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
+    EXPECT_TRUE(std::filesystem::is_empty(INI));
+    release(m);
+}
+
+// Fixed fault: two launchers leaving at once both wrote BRIVANE.NEW, and the one whose rename
+// then found it gone removed BRIVANE.INI. Two processes now save side by side, each checking
+// after every save that a whole file stands in place.
+TEST_F(settings_test, two_launchers_leaving_at_once_never_lose_the_file)
+{
+    constexpr int ROUNDS = 200;
+    std::fflush(nullptr);
+    pid_t children[2];
+    for (int who = 0; who < 2; who++) {
+        children[who] = fork();
+        ASSERT_GE(children[who], 0);
+        if (children[who] == 0) {
+            int lost = 0;
+            for (int round = 0; round < ROUNDS; round++) {
+                brivane_menu *m = fresh_menu();
+                if (!brivane_configuration_load_apply(m))
+                    _exit(2);
+                m->scrolling_screen.cursor_slot_x = who;
+                if (brivane_configuration_save(m) != 1)
+                    lost++;
+                const std::string now = ini();
+                if (now != default_file(0, 0) && now != default_file(1, 0))
+                    lost++;
+                release(m);
+            }
+            _exit(lost == 0 ? 0 : 1);
+        }
     }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{INI});
 }
 
 TEST_F(settings_test, directory_that_cannot_be_written_gets_no_file)

@@ -260,8 +260,9 @@ int16_t configuration_parse_apply_keyvalue_string(configuration *c, const char *
 // Reads settings from ifile (opened by the caller) into c, or into a new configuration when
 // c is null. Blank lines and ";" comments are skipped and not kept; items before the first
 // header go to the unnamed group. Reading stops silently at the end of the file or at the
-// first header or key/value line that cannot be read or stored, or at a read error; what came
-// before stays, and stopping before the end sets read_incomplete. Returns the configuration
+// first header or key/value line that cannot be read or stored, at a line that starts with a
+// NUL byte, or at a read error; what came before stays, and stopping before the end sets
+// read_incomplete. Returns the configuration
 // read into (the caller owns a new one), or null only when a new one cannot be allocated.
 configuration *configuration_fread(configuration *c, FILE *ifile)
 {
@@ -274,6 +275,12 @@ configuration *configuration_fread(configuration *c, FILE *ifile)
     char line[LINE_BUFFER];
     char group_name[LINE_BUFFER] = "";
     while (std::fgets(line, sizeof line, ifile)) {
+        // A line that starts with a NUL holds no text, yet it is no blank line either: an
+        // endless run of them (a device, a sparse file) would never end the reading.
+        if (line[0] == '\0') {
+            c->read_incomplete = 1;
+            break;
+        }
         const char *p = line + std::strspn(line, " \t");
         if (*p == '\0' || *p == '\r' || *p == '\n' || *p == ';')
             continue;

@@ -18,8 +18,9 @@ struct configuration_group {
 struct configuration {
     keyvalue *groups;   // name -> configuration_group, in order of first creation
     // 1 once a reading stopped before the end of its file (a line that could not be read or
-    // stored, or a read error): the configuration lacks what followed, so writing it over that
-    // file would lose it. Set by configuration_fread, never cleared.
+    // stored, a NUL byte, or a read error): the configuration lacks what followed, so writing it
+    // over that file would lose it. Set by configuration_fread, and by a caller that found the
+    // file there but could not read it; never cleared.
     int16_t read_incomplete;
 };
 

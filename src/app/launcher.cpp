@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assertion.h"
+#include "filerepl.h"
 #include "app/fade.h"
 #include "llist.h"
 #include "memory.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
+// Written whole beside the old one and renamed over it (filerepl), so a failed write never
+// leaves half a command list behind, nor destroys the previous file.
 constexpr char BATCH_FILE[] = "VANERUN.BAT";
-// The whole batch file is written here first and takes VANERUN.BAT's place only once every
-// byte is out, so a failed write never leaves half a command list behind, nor destroys the
-// previous file. A DOS name (8.3) in the same directory, so the rename stays on one drive.
-constexpr char BATCH_FILE_NEW[] = "VANERUN.NEW";
 constexpr char LINE_END[] = "\r\n";
 
 // Between the drive letter and the directory: the end of the drive line and the CD command.
@@ -45,28 +44,9 @@ bool batch_unsafe(char c)
     return u < 0x20 || u == 0x7F || c == '|' || c == '<' || c == '>' || c == '&' || c == '^';
 }
 
-// True when VANERUN.BAT may be replaced: it is absent, or it opens for writing. One that is
-// there but does not (read-only, or a directory) is the user's to keep, though a rename would
-// replace it. Opening for update neither creates nor truncates.
-bool batch_file_writable_or_absent()
-{
-    FILE *probe = std::fopen(BATCH_FILE, "r+b");
-    if (probe) {
-        std::fclose(probe);
-        return true;
-    }
-    probe = std::fopen(BATCH_FILE, "rb");
-    if (probe) {
-        std::fclose(probe);
-        return false;
-    }
-    return true;
-}
-
-// Writes the action's lines, each ended by CR LF, and then the epilogue, and closes the file;
-// false when any write, the flush or the close failed. Buffered writes fail only at the
-// flush or the close when the disk fills, so both are looked at.
-bool batch_file_write_checked(FILE *file, const brivane_action *a, const char *epilogue)
+// Writes the action's lines, each ended by CR LF, and then the epilogue; false when a write
+// failed (a full disk shows only when the file is finished, in filerepl_commit).
+bool batch_file_write(FILE *file, const brivane_action *a, const char *epilogue)
 {
     bool ok = true;
     for (const llist_item *item = llist_item_first(&a->body_lines); ok && item;
@@ -74,25 +54,7 @@ bool batch_file_write_checked(FILE *file, const brivane_action *a, const char *e
         ok = std::fputs(static_cast<const char *>(item->data), file) >= 0 &&
              std::fputs(LINE_END, file) >= 0;
     }
-    ok = ok && std::fputs(epilogue, file) >= 0;
-    ok = std::fflush(file) == 0 && ok;
-    ok = !std::ferror(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
-// Puts the complete BATCH_FILE_NEW in the place of VANERUN.BAT; true when it is there.
-// POSIX renames onto an existing file in one step; DOS libraries refuse, and then the old
-// file is removed first. On any failure the new file is removed too: the exit code that
-// follows tells the wrapper there is nothing to run.
-bool batch_file_replace()
-{
-    if (std::rename(BATCH_FILE_NEW, BATCH_FILE) == 0)
-        return true;
-    if (std::remove(BATCH_FILE) == 0 && std::rename(BATCH_FILE_NEW, BATCH_FILE) == 0)
-        return true;
-    std::remove(BATCH_FILE_NEW);
-    return false;
+    return ok && std::fputs(epilogue, file) >= 0;
 }
 
 }   // namespace
@@ -149,10 +111,11 @@ char *brivane_batch_ruzaro_epilogue_commands_generate(const char *brivane_applic
 
 // Writes VANERUN.BAT in the current directory: each of the action's lines as stored followed
 // by CR LF, then the epilogue, in binary. Returns 1 when the file holds exactly that; 0 when
-// VANERUN.BAT is there but cannot be written (read-only, a directory), or when the new file
-// cannot be created, written, flushed, closed or put in place. On 0 any earlier VANERUN.BAT
-// is as it was (unless a DOS library refused the rename after the old file was removed; then
-// there is none) and no other file is left behind. The action stays the caller's.
+// VANERUN.BAT is there but cannot be both read and written (read-only, unreadable, a
+// directory, a device), or when the new file cannot be created, written, flushed, closed or
+// put in place. On 0 any earlier VANERUN.BAT is as it was and the new file is gone (unless a
+// DOS library refused the rename after the old file was removed: then there is no VANERUN.BAT,
+// and the exit code tells the wrapper so). The action stays the caller's.
 int16_t brivane_write_batch_ruzaro_file_for_action(brivane_menu *menu, brivane_action *a)
 {
     BRIVANE_ASSERT(menu);
@@ -168,16 +131,14 @@ int16_t brivane_write_batch_ruzaro_file_for_action(brivane_menu *menu, brivane_a
         BRIVANE_ASSERT(body_line);
     }
 
-    if (!batch_file_writable_or_absent())
+    filerepl replacement;
+    if (!filerepl_begin(&replacement, BATCH_FILE))
         return 0;
-    FILE *file = std::fopen(BATCH_FILE_NEW, "wb");
-    if (!file)
-        return 0;
-    if (!batch_file_write_checked(file, a, menu->batch_ruzaro_epilogue_commands)) {
-        std::remove(BATCH_FILE_NEW);
+    if (!batch_file_write(replacement.file, a, menu->batch_ruzaro_epilogue_commands)) {
+        filerepl_abandon(&replacement);
         return 0;
     }
-    return batch_file_replace() ? 1 : 0;
+    return filerepl_commit(&replacement);
 }
 
 // Launches action a: writes VANERUN.BAT and starts the fade-out that ends the program with

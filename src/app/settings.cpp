@@ -3,6 +3,7 @@
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
 #include "app/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 // strlen unqualified, as the default colour's assertion names it.
 #include <string.h>
@@ -10,14 +11,14 @@
 #include "assertion.h"
 #include "hardware/col332.h"
 #include "config.h"
+#include "filerepl.h"
+#include "pc.h"
 
 namespace {
 
+// Written whole beside the old one and renamed over it (filerepl), so a failed write never
+// leaves a truncated BRIVANE.INI.
 constexpr char SETTINGS_FILE[] = "BRIVANE.INI";
-// The whole file is written here first and only then takes BRIVANE.INI's place, so a failed
-// write never leaves a truncated BRIVANE.INI. A DOS name (8.3) in the same directory, so that
-// the rename stays within one directory and one drive.
-constexpr char SETTINGS_FILE_NEW[] = "BRIVANE.NEW";
 
 constexpr char GROUP[] = "brivane";
 constexpr char GROUP_THEME[] = "brivane_theme";
@@ -66,54 +67,11 @@ void switch_normalise(int32_t *field)
         *field = 1;
 }
 
-// True when BRIVANE.INI may be replaced: it is absent, or it opens for writing. One that is
-// there but does not (read-only, or a directory) is the user's to keep, though a rename would
-// replace it. Opening for update neither creates nor truncates.
-bool settings_file_writable_or_absent()
-{
-    FILE *probe = std::fopen(SETTINGS_FILE, "r+b");
-    if (probe) {
-        std::fclose(probe);
-        return true;
-    }
-    probe = std::fopen(SETTINGS_FILE, "rb");
-    if (probe) {
-        std::fclose(probe);
-        return false;
-    }
-    return true;
-}
-
-// Writes the configuration into SETTINGS_FILE_NEW and closes it; false when any write, the
-// flush or the close failed, and then the caller removes the file.
-bool configuration_write_checked(configuration *config, FILE *file)
-{
-    bool ok = configuration_fwrite(config, file) == 1;
-    ok = std::fflush(file) == 0 && ok;
-    ok = !std::ferror(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
-// Puts the complete SETTINGS_FILE_NEW in the place of BRIVANE.INI; 1 when it is there.
-// ISO C leaves renaming onto an existing file to the library: POSIX replaces it in one step,
-// DOS libraries refuse, and then the old file is removed first. Should the rename fail after
-// that, the new file stays under its own name, the only copy of the settings.
-int16_t settings_file_replace()
-{
-    if (std::rename(SETTINGS_FILE_NEW, SETTINGS_FILE) == 0)
-        return 1;
-    if (std::remove(SETTINGS_FILE) != 0) {
-        std::remove(SETTINGS_FILE_NEW);
-        return 0;
-    }
-    return std::rename(SETTINGS_FILE_NEW, SETTINGS_FILE) == 0 ? 1 : 0;
-}
-
 }   // namespace
 
 // Creates the menu's configuration (stored in menu->configuration, owned by the record and
-// released with configuration_free), reads BRIVANE.INI into it when the file is there, and
+// released with configuration_free), reads BRIVANE.INI into it when the file is there (one
+// that is there but cannot be read, or is no file, is marked read_incomplete), and
 // fills every setting of the record: a missing or unreadable value takes its default, which
 // is also stored in the configuration, and every colour is stored in the form #RRGGBB.
 // Returns the configuration, or null when it cannot be allocated; then nothing else was
@@ -127,10 +85,18 @@ configuration *brivane_configuration_load_apply(brivane_menu *menu)
     if (!config)
         return nullptr;
 
-    FILE *file = std::fopen(SETTINGS_FILE, "rb");
+    // A file that is there but cannot be read (unreadable, a directory, a device) gives the
+    // defaults like a missing one, but it holds what the configuration lacks: it is not written
+    // over at exit.
+    FILE *file = nullptr;
+    errno = 0;
+    if (!pc_dos_name_is_device(SETTINGS_FILE))
+        file = std::fopen(SETTINGS_FILE, "rb");
     if (file) {
         configuration_fread(config, file);
         std::fclose(file);
+    } else if (errno != ENOENT) {
+        config->read_incomplete = 1;
     }
 
     // In this order the keys of a new file are written.
@@ -235,19 +201,18 @@ configuration *brivane_configuration_load_apply(brivane_menu *menu)
 // Writes the menu's configuration to BRIVANE.INI with the cursor slot and, while the joystick
 // is enabled, the calibration of the record. Returns 1 when the file was replaced; 0, leaving
 // any BRIVANE.INI exactly as it was, when the reading at start-up stopped before the end of
-// the file (writing would lose the lines after the stop), when BRIVANE.INI is there but
-// cannot be written, or when the new file cannot be created, written, closed or renamed. On a
-// library that cannot rename onto a file, a rename failing after the old file was removed
-// leaves the settings in BRIVANE.NEW.
+// the file or it was there but could not be read (writing would lose what it holds), when
+// BRIVANE.INI is there but cannot be both read and written (read-only, unreadable, a
+// directory, a device), or when the new file cannot be created, written, closed or renamed.
+// On a library that cannot rename onto a file, a rename failing after the old file was removed
+// leaves the settings in the new file under its own name (BRIVANE.~00 or a later number).
 int16_t brivane_configuration_save(brivane_menu *menu)
 {
     BRIVANE_ASSERT(menu);
     BRIVANE_ASSERT(menu->configuration);
     configuration *config = menu->configuration;
-    if (config->read_incomplete || !settings_file_writable_or_absent())
-        return 0;
-    FILE *file = std::fopen(SETTINGS_FILE_NEW, "wb");
-    if (!file)
+    filerepl replacement;
+    if (config->read_incomplete || !filerepl_begin(&replacement, SETTINGS_FILE))
         return 0;
 
     configuration_set_value_long_int(config, GROUP, KEY_CURSOR_SLOT_X,
@@ -268,11 +233,11 @@ int16_t brivane_configuration_save(brivane_menu *menu)
             configuration_set_value_long_int(config, GROUP, n.key, *n.field);
     }
 
-    if (!configuration_write_checked(config, file)) {
-        std::remove(SETTINGS_FILE_NEW);
+    if (!configuration_fwrite(config, replacement.file)) {
+        filerepl_abandon(&replacement);
         return 0;
     }
-    return settings_file_replace();
+    return filerepl_commit(&replacement);
 }
 
 // The colour stored under group_name and key when it reads as three or six hexadecimal

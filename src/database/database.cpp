@@ -8,6 +8,7 @@
 
 #include "assertion.h"
 #include "memory.h"
+#include "pc.h"
 
 namespace {
 
@@ -416,7 +417,8 @@ llist brivane_database_extract_items_from_file(const char *filename)
     llist_initialise(&p.games);
     p.state = STATE_EXPECTING_GAME;
 
-    std::FILE *file = std::fopen(filename, "rb");
+    // A device (or, on a host, a directory or a pipe) is no file to read: it may never end.
+    std::FILE *file = pc_dos_name_is_device(filename) ? nullptr : std::fopen(filename, "rb");
     if (!file) {
         std::printf("Couldn't acquire file %s.\r\n", filename);
         return p.games;
@@ -426,7 +428,9 @@ llist brivane_database_extract_items_from_file(const char *filename)
     while (!failed && !std::feof(file)) {
         std::memset(line, 0, sizeof line);
         bool read = std::fgets(line, sizeof line, file) != nullptr;
-        if (std::ferror(file)) {
+        // A NUL ends the text of its piece; a piece that starts with one is no text at all,
+        // and no blank line either, or an endless run of them would never end the reading.
+        if (std::ferror(file) || (read && line[0] == '\0')) {
             line[DATABASE_LINE_PIECE] = '\0';
             std::printf("Error reading near %s.\r\n", line);
             failed = true;
