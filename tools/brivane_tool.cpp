@@ -55,11 +55,11 @@ int main(int argc, char **argv)
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
         std::fputs(USAGE, stdout);
-        return 0;
+        return tool_standard_output_finish(0);
     }
     for (const tool_command &c : COMMANDS) {
         if (std::strcmp(argv[1], c.name) == 0)
-            return c.run(argc - 2, argv + 2);
+            return tool_standard_output_finish(c.run(argc - 2, argv + 2));
     }
     std::fprintf(stderr, "brivane-tool: no command '%s'\n\n%s", argv[1], USAGE);
     return 2;

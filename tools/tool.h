@@ -25,10 +25,15 @@ int tool_sheet(int argc, char **argv);
 int tool_scan(int argc, char **argv);
 
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
-// that a failure at any point leaves what was at path untouched and no temporary file behind.
-// False with the reason in *error.
+// that a failure at any point leaves what was at path untouched and no temporary file behind
+// (a link to a file: its target). A device or a pipe at path is written through. False with
+// the reason in *error.
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
                                std::string *error);
+
+// Flushes standard output at the end of a command; a failed write is reported on standard
+// error and makes the exit code 1. Gives the exit code to return.
+int tool_standard_output_finish(int code);
 
 // A --scale value: a whole number from 1 to maximum into *out; false (and *out untouched) for
 // anything else.
