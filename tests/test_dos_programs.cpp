@@ -1,11 +1,13 @@
 // Tests of the sample collection's own DOS programs (examples/dos/, built into GAMES/): each
-// fits a .COM, is what its game's action starts, and in real DOSBox draws its first frame with
-// /ONCE and returns to DOS with errorlevel 0.
+// fits a .COM, every action of the sample's DATABASE.TXT runs one of them (or one of DOS's own
+// commands), and in real DOSBox each action's program, with the action's own arguments, draws
+// its first frame with /ONCE and returns to DOS with errorlevel 0.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support.h"
 
@@ -16,87 +18,104 @@ namespace fs = std::filesystem;
 // A .COM is loaded whole into one 64 KiB segment after the 256-byte PSP.
 constexpr std::uintmax_t COM_SIZE_LIMIT = 0x10000 - 0x100;
 
-// DOSBox starts in under a second here; a program that waits for a key despite /ONCE is
-// killed at the limit, and timeout then ends with this code.
-constexpr const char *DOSBOX_TIME_LIMIT = "60";
+// DOSBox starts in under a second here and each program ends after one frame; a program that
+// waits for a key despite /ONCE holds the run until the limit, and timeout then ends with this
+// code.
+constexpr const char *DOSBOX_TIME_LIMIT = "120";
 constexpr int TIMED_OUT = 124;
 
-struct dos_program {
-    const char *game;        // its name in the sample's DATABASE.TXT
-    const char *directory;   // under GAMES
-    const char *file;
-    const char *once;   // the switch as typed: any case will do
-};
+const std::string SAMPLE = BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT";
 
-const dos_program PROGRAMS[] = {
-    {"Starfield Patrol", "PATROL", "PATROL.COM", "/ONCE"},
-    {"Moonlit Hills", "HILLS", "HILLS.COM", "/once"},
-    {"Harbour Lights", "HARBOUR", "HARBOUR.COM", "/Once"},
-    {"Pebble and Pike", "PEBBLE", "PEBBLE.COM", "/ONCE"},
-};
-
-std::string built(const dos_program &p)
+// The built programs, as GAMES/<folder>/<file>.
+std::vector<std::string> programs_built()
 {
-    return std::string(BRIVANE_DOS_PROGRAMS_DIR) + "/GAMES/" + p.directory + "/" + p.file;
+    std::vector<std::string> found;
+    for (const auto &e : fs::recursive_directory_iterator(BRIVANE_DOS_PROGRAMS_DIR "/GAMES")) {
+        if (e.path().extension() == ".COM")
+            found.push_back(fs::relative(e.path(), BRIVANE_DOS_PROGRAMS_DIR).string());
+    }
+    return found;
 }
 
-// The lines of the game's block in the sample's DATABASE.TXT, from its name to its end.
-std::string game_block(const std::string &database, const std::string &game)
+std::vector<std::string> lines_of(const std::string &text)
 {
-    const std::size_t start = database.find("\r\n" + game + "\r\n");
-    if (start == std::string::npos)
-        return "";
-    const std::size_t end = database.find("---ENDGAME---", start);
-    return database.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
 }
 
 }   // namespace
 
-TEST(dos_programs, each_is_a_com_file_that_its_games_play_action_starts)
+TEST(dos_programs, each_is_a_com_file_and_every_action_of_the_sample_finds_its_program)
 {
-    const std::string database = file_read(BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT");
-    ASSERT_FALSE(database.empty());
-    for (const dos_program &p : PROGRAMS) {
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(built(p), error);
-        ASSERT_FALSE(error) << built(p) << ": " << error.message();
-        EXPECT_GT(size, 0u) << p.file;
-        EXPECT_LT(size, COM_SIZE_LIMIT) << p.file;
-
-        const std::string block = game_block(database, p.game);
-        ASSERT_FALSE(block.empty()) << p.game;
-        const std::string play = std::string("---ACTION--- Play\r\nCD \\GAMES\\") + p.directory +
-                                 "\r\n" + p.file + "\r\n";
-        EXPECT_NE(block.find(play), std::string::npos) << p.game << ":" << block.substr(0, 200);
+    const std::vector<std::string> programs = programs_built();
+    EXPECT_GE(programs.size(), 32u);
+    for (const std::string &p : programs) {
+        const std::uintmax_t size = fs::file_size(fs::path(BRIVANE_DOS_PROGRAMS_DIR) / p);
+        EXPECT_GT(size, 0u) << p;
+        EXPECT_LT(size, COM_SIZE_LIMIT) << p;
     }
+    // The tool follows each action's CD lines through the built collection.
+    scratch_directory dir;
+    command_result r = command_run(dir, "'" BRIVANE_TOOL_PATH "' check --strict --root '" +
+                                            std::string(BRIVANE_DOS_PROGRAMS_DIR) + "' '" +
+                                            SAMPLE + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("32 games on a 7 by 6 grid"), std::string::npos) << r.out;
 }
 
-TEST(dos_programs, each_draws_a_frame_in_dosbox_and_returns_errorlevel_0_with_once)
+TEST(dos_programs, every_action_runs_its_program_in_dosbox_which_returns_errorlevel_0_with_once)
 {
     ASSERT_EQ(std::system("command -v dosbox >/dev/null 2>&1"), 0)
         << "DOSBox is needed: install the package dosbox";
-    for (const dos_program &p : PROGRAMS) {
-        // DOSBox writes its configuration under HOME, apart from the drive it mounts.
-        scratch_directory dir;
-        const std::string drive = dir.path() + "/c";
-        const fs::path games = fs::path(drive) / "GAMES" / p.directory;
-        fs::create_directories(games);
-        fs::create_directory(dir.path() + "/home");
-        fs::copy_file(built(p), games / p.file);
-
-        const std::string command =
-            std::string("HOME='") + dir.path() +
-            "/home' SDL_VIDEODRIVER=dummy "
-            "SDL_AUDIODRIVER=dummy timeout " +
-            DOSBOX_TIME_LIMIT + " dosbox -c 'mount c \"" + drive + "\"' -c c: -c 'CD \\GAMES\\" +
-            p.directory + "' -c '" + p.file + " " + p.once +
-            "' -c 'CD \\' -c 'IF NOT ERRORLEVEL 1 ECHO ok>DONE.TXT' -c exit";
-        command_result r = command_run(dir, command);
-        EXPECT_NE(r.status, TIMED_OUT) << p.file << " waited instead of ending after one frame";
-        // DOSBox's IF makes the redirection's file even when the condition fails: only the
-        // text shows that the ECHO ran.
-        EXPECT_EQ(file_read(drive + "/DONE.TXT"), "ok\r\n")
-            << p.file << " did not end with errorlevel 0; DOSBox said:\n"
-            << r.out << r.err;
+    // One batch file runs every action of the sample in turn, each program with the action's
+    // own arguments and /ONCE, and notes each errorlevel 0; TYPE and PAUSE are DOS's own and
+    // would wait.
+    const std::vector<std::string> lines = lines_of(file_read(SAMPLE));
+    std::string batch = "@ECHO OFF\r\n";
+    std::vector<std::string> expected;
+    bool in_action = false;
+    for (const std::string &line : lines) {
+        if (line.rfind("---", 0) == 0) {
+            in_action = line.rfind("---ACTION---", 0) == 0;
+            continue;
+        }
+        if (!in_action || line.empty() || line.rfind("TYPE ", 0) == 0 || line == "PAUSE")
+            continue;
+        if (line.rfind("CD ", 0) == 0) {
+            batch += line + "\r\n";
+            continue;
+        }
+        batch += line + " /ONCE\r\nIF NOT ERRORLEVEL 1 ECHO " + line + ">>C:\\DONE.TXT\r\n";
+        expected.push_back(line);
     }
+    batch += "CD \\\r\n";
+    EXPECT_GE(expected.size(), 38u);
+
+    // DOSBox writes its configuration under HOME, apart from the drive it mounts.
+    scratch_directory dir;
+    const std::string drive = dir.path() + "/c";
+    fs::copy(BRIVANE_DOS_PROGRAMS_DIR, drive, fs::copy_options::recursive);
+    fs::create_directory(dir.path() + "/home");
+    dir.write("c/ALL.BAT", batch);
+    const std::string command = std::string("HOME='") + dir.path() +
+                                "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
+                                DOSBOX_TIME_LIMIT + " dosbox -c 'mount c \"" + drive +
+                                "\"' -c c: -c \"CALL ALL.BAT\" -c exit";
+    command_result r = command_run(dir, command);
+    EXPECT_NE(r.status, TIMED_OUT) << "a program waited instead of ending after one frame";
+    // DOSBox's IF makes the redirection's file even when the condition fails: only the text
+    // shows that the ECHO ran.
+    std::string done;
+    for (const std::string &e : expected)
+        done += e + "\r\n";
+    EXPECT_EQ(file_read(drive + "/DONE.TXT"), done) << "DOSBox said:\n" << r.out << r.err;
 }
