@@ -358,14 +358,17 @@ TEST(tile_tool, the_whole_image_is_scaled_to_the_tile_without_cropping)
     EXPECT_GT(colours_of(decoded).size(), 4u);
 }
 
-TEST(tile_tool, reads_bmp_and_jpeg_as_well_as_png)
+// BMP has no maintained reader at hand, so it is refused with a word on what to do.
+TEST(tile_tool, reads_jpeg_as_well_as_png_but_not_bmp)
 {
     scratch_directory dir;
-    for (const char *name : {"solid.bmp", "solid.jpg"}) {
-        picture_write(dir, name, solid(64, 32, {219, 73, 170}));
-        std::string section = tile(dir, std::string(name) + " --no-dither");
-        EXPECT_EQ(colours_of(picture_of_section(dir, section)), only({219, 73, 170})) << name;
-    }
+    picture_write(dir, "solid.jpg", solid(64, 32, {219, 73, 170}));
+    std::string section = tile(dir, "solid.jpg --no-dither");
+    EXPECT_EQ(colours_of(picture_of_section(dir, section)), only({219, 73, 170}));
+    picture_write(dir, "solid.bmp", solid(64, 32, {219, 73, 170}));
+    command_result r = tool(dir, "tile solid.bmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("BMP pictures are not read"), std::string::npos) << r.err;
 }
 
 TEST(tile_tool, untile_of_the_collections_pictures_tiles_back_to_the_same_text)

@@ -21,7 +21,7 @@ constexpr const char *TILE_USAGE =
     "usage: brivane-tool tile IMAGE [--mode raw|columns|rows|best] [--no-dither]\n"
     "       brivane-tool tile IMAGE --into FILE GAME [--mode ...] [--no-dither]\n"
     "\n"
-    "Makes a game's tile picture from IMAGE (PNG, JPEG, BMP or GIF; of a GIF the first\n"
+    "Makes a game's tile picture from IMAGE (PNG, JPEG or GIF, not BMP; of a GIF the first\n"
     "frame) and prints it as a ---GRAPHIC--- section to paste into DATABASE.TXT: the\n"
     "marker line, then the picture as base64 text in lines of 76 characters.\n"
     "\n"
