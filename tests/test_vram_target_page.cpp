@@ -415,6 +415,21 @@ TEST_F(frame_test, every_frame_leaves_its_page_as_a_full_redraw_would_draw_it)
     }
 }
 
+// The cursor stands still in the phase it was drawn in while the view scrolls onto it: the
+// strips that come into view cross its box and must show it, not the background under it.
+TEST_F(frame_test, a_still_cursor_is_drawn_where_the_view_scrolls_onto_it)
+{
+    collection(6, 5);
+    cursor_on(4, 0);
+    ASSERT_GT(menu->scrolling_screen.cursor_x + 82, 320);
+    frame_checked();
+    frame_checked();
+    for (int f = 0; f < 30; f++) {
+        menu->scrolling_screen.scroll_x = static_cast<int16_t>(menu->scrolling_screen.scroll_x + 3);
+        frame_checked();
+    }
+}
+
 TEST_F(frame_test, a_record_without_a_database_fails_its_assertion)
 {
     brivane_database_free(menu->db);

@@ -82,6 +82,10 @@ struct page_state {
     int16_t pane_cursor_y;
     int16_t pane_cursor_h;
     int16_t pane_scroll_y;
+    // The blink phase each cursor was drawn in, 1 + the phase (0 dark, 1 light); 0 before the
+    // cursor was drawn into this page. The pane's goes back to 0 when the pane leaves the view.
+    int16_t cursor_phase_drawn;
+    int16_t pane_cursor_phase_drawn;
 };
 
 struct brivane_calibration_bar {

@@ -122,7 +122,7 @@ void brivane_modex_draw_actions_pane_cursor(const brivane_menu *menu, const regi
     drawing_arguments_check(menu, region);
     const brivane_actions_pane &pane = menu->actions_pane;
     const int16_t page = menu->vram_target_page;
-    const bool light = (pane.cursor_frame / CURSOR_PHASE_FRAMES) % 2 != 0;
+    const bool light = brivane_actions_pane_cursor_phase(menu) != 0;
     const uint8_t interior = light ? menu->colour_actions_pane_cursor_interior_light
                                    : menu->colour_actions_pane_cursor_interior_dark;
     const uint8_t exterior = light ? menu->colour_actions_pane_cursor_exterior_light
@@ -132,4 +132,11 @@ void brivane_modex_draw_actions_pane_cursor(const brivane_menu *menu, const regi
         page, static_cast<int16_t>(pane.x + CURSOR_LEFT), static_cast<int16_t>(cy - CURSOR_ABOVE),
         static_cast<int16_t>(pane.x + CURSOR_RIGHT), static_cast<int16_t>(cy + pane.cursor_h + 1),
         interior, exterior, 0, region);
+}
+
+// The pane cursor's blink phase at the pane's cursor_frame: 1 light, 0 dark. Cannot fail.
+int16_t brivane_actions_pane_cursor_phase(const brivane_menu *menu)
+{
+    BRIVANE_ASSERT(menu);
+    return (menu->actions_pane.cursor_frame / CURSOR_PHASE_FRAMES) % 2 != 0 ? 1 : 0;
 }

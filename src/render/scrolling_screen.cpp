@@ -251,7 +251,7 @@ region2d brivane_scrolling_screen_get_absolute_region_for_tile_slot(const brivan
     BRIVANE_ASSERT(menu);
     const region2d &area = menu->scrolling_screen.grid_area;
     return region2d_make(area.x + TILE_PITCH_X * slot_x, area.y + TILE_PITCH_Y * slot_y, TILE_WIDTH,
-                TILE_HEIGHT);
+                         TILE_HEIGHT);
 }
 
 // The tile's rectangle moved 3 pixels up and left: its x and y are the top-left corner of
@@ -334,7 +334,7 @@ void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const 
     const int16_t page = menu->vram_target_page;
     const int cx = menu->scrolling_screen.cursor_x;
     const int cy = menu->scrolling_screen.cursor_y;
-    const bool light = (menu->scrolling_screen.cursor_frame / CURSOR_PHASE_FRAMES) % 2 != 0;
+    const bool light = brivane_scrolling_screen_cursor_phase(menu) != 0;
     const uint8_t interior = light ? menu->colour_scrolling_screen_cursor_interior_light
                                    : menu->colour_scrolling_screen_cursor_interior_dark;
     const uint8_t exterior = light ? menu->colour_scrolling_screen_cursor_exterior_light
@@ -344,4 +344,12 @@ void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const 
         static_cast<int16_t>(cx + CURSOR_BOX_WIDTH - 1),
         static_cast<int16_t>(cy + CURSOR_BOX_HEIGHT - 1), interior, exterior,
         static_cast<int16_t>(menu->scrolling_screen_cursor_rounded != 0), region);
+}
+
+// The cursor's blink phase at its cursor_frame: 1 light, 0 dark. The box looks the same in
+// every frame of one phase at one place. Cannot fail.
+int16_t brivane_scrolling_screen_cursor_phase(const brivane_menu *menu)
+{
+    BRIVANE_ASSERT(menu);
+    return (menu->scrolling_screen.cursor_frame / CURSOR_PHASE_FRAMES) % 2 != 0 ? 1 : 0;
 }

@@ -23,3 +23,4 @@ void brivane_modex_draw_scrolling_screen(const brivane_menu *menu, const region2
 void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu,
                                                    const region2d *region);
 void brivane_modex_draw_scrolling_screen_cursor(const brivane_menu *menu, const region2d *region);
+int16_t brivane_scrolling_screen_cursor_phase(const brivane_menu *menu);

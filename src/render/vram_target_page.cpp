@@ -21,6 +21,9 @@ constexpr int16_t PANE_CURSOR_ABOVE = 4;
 constexpr int16_t PANE_CURSOR_WIDTH = 140;
 constexpr int16_t PANE_CURSOR_EXTRA_HEIGHT = 6;
 
+// A cursor box covers only its outline: two pixels deep along each edge, whatever its phase.
+constexpr int16_t CURSOR_RING = 2;
+
 // The parts of view that basis does not cover go into the list, the last part first.
 void exposed_add(invalidation_region2d_list *dirty, const region2d *view, const region2d *basis)
 {
@@ -30,18 +33,56 @@ void exposed_add(invalidation_region2d_list *dirty, const region2d *view, const 
         invalidation_region2d_list_add_region2d(dirty, &parts[i]);
 }
 
-// The part of box inside view, when there is one; a full list drops it.
-void box_add(invalidation_region2d_list *dirty, const region2d *box, const region2d *view)
-{
-    region2d part;
-    if (region2d_intersection(&part, box, view))
-        invalidation_region2d_list_add_region2d(dirty, &part);
-}
-
 bool drawable(const region2d &r) { return r.w > 0 && r.h > 0; }
 
-// Redraws what is out of date in the page's part of the grid, then the grid cursor over it;
-// gives the grid view.
+// Whether any rectangle of the list overlaps box: what is drawn there covers a cursor.
+bool list_touches(const invalidation_region2d_list *dirty, const region2d *box)
+{
+    for (const region2d &r : dirty->regions) {
+        region2d part;
+        if (drawable(r) && region2d_intersection(&part, &r, box))
+            return true;
+    }
+    return false;
+}
+
+// The four strips of box's outline ring, top, bottom, left, right, each cut to view.
+using ring_strips = region2d[4];
+
+int ring_cut(ring_strips out, const region2d &box, const region2d &view)
+{
+    const region2d strips[4] = {
+        region2d_make(box.x, box.y, box.w, CURSOR_RING),
+        region2d_make(box.x, box.y + box.h - CURSOR_RING, box.w, CURSOR_RING),
+        region2d_make(box.x, box.y + CURSOR_RING, CURSOR_RING, box.h - 2 * CURSOR_RING),
+        region2d_make(box.x + box.w - CURSOR_RING, box.y + CURSOR_RING, CURSOR_RING,
+                      box.h - 2 * CURSOR_RING),
+    };
+    int n = 0;
+    for (const region2d &strip : strips)
+        if (region2d_intersection(&out[n], &strip, &view))
+            n++;
+    return n;
+}
+
+// The columns (or rows) of slots that can overlap the span from first to last (excluded), for
+// slots at origin + pitch * i of the given size, within 0 .. count - 1; empty when first > last.
+void slot_span(int origin, int pitch, int size, int first, int end, int count, int *from, int *to)
+{
+    // One slot either way of the division covers its truncation toward zero; the
+    // intersection with the view decides.
+    *from = (first - origin - size) / pitch - 1;
+    *to = (end - origin) / pitch + 1;
+    if (*from < 0)
+        *from = 0;
+    if (*to > count - 1)
+        *to = count - 1;
+}
+
+// Redraws what is out of date in the page's part of the grid: the strips the view exposed,
+// tiles in view whose reveal level changed, and, when the cursor moved or changed phase, the
+// ring its old box covered; then the cursor, when it moved, changed phase or something drawn
+// overlaps it. A page that shows the grid as it is gets no store. Gives the grid view.
 region2d grid_draw(brivane_menu *menu, page_state *s)
 {
     const brivane_actions_pane &pane = menu->actions_pane;
@@ -52,13 +93,19 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
     // takes the screen's left-hand slide pixels and the grid keeps scroll_x.
     const region2d view =
         region2d_make(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
-             screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
+                      screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
     exposed_add(&dirty, &view, &s->scrolling_region);
 
     // A tile whose level changed is taken as drawn only once the list has room for it in
     // view; until then the page keeps its old level and the tile is tried again next time.
-    for (int x = 0; x < menu->db->grid_w; x++) {
-        for (int y = 0; y < menu->db->grid_h; y++) {
+    // Slots out of view cannot intersect it and are not looked at.
+    int x0, x1, y0, y1;
+    slot_span(screen.grid_area.x, TILE_PITCH_X, TILE_WIDTH, view.x, view.x + view.w,
+              menu->db->grid_w, &x0, &x1);
+    slot_span(screen.grid_area.y, TILE_PITCH_Y, TILE_HEIGHT, view.y, view.y + view.h,
+              menu->db->grid_h, &y0, &y1);
+    for (int x = x0; x <= x1; x++) {
+        for (int y = y0; y <= y1; y++) {
             uint8_t &drawn = s->reveal_levels[x * DATABASE_GRID_ROWS + y];
             const uint8_t level = screen.reveal_levels[x][y];
             if (drawn == level)
@@ -72,19 +119,43 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
         }
     }
 
-    const region2d old_cursor = region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
-    box_add(&dirty, &old_cursor, &view);
     invalidation_region2d_list_simplify(&dirty);
     for (const region2d &r : dirty.regions) {
         if (drawable(r))
             brivane_modex_draw_scrolling_screen(menu, &r);
     }
-    brivane_modex_draw_scrolling_screen_cursor(menu, &view);
+
+    const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
+    const bool moved = s->cursor_x != screen.cursor_x || s->cursor_y != screen.cursor_y;
+    const bool changed = moved || s->cursor_phase_drawn != phase;
+    if (changed) {
+        const region2d old_box =
+            region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
+        ring_strips ring;
+        const int n = ring_cut(ring, old_box, view);
+        for (int i = 0; i < n; i++)
+            brivane_modex_draw_scrolling_screen(menu, &ring[i]);
+    }
+    const region2d box =
+        region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
+    if (changed || list_touches(&dirty, &box))
+        brivane_modex_draw_scrolling_screen_cursor(menu, &view);
+    s->cursor_phase_drawn = phase;
     return view;
 }
 
-// Redraws what is out of date in the page's part of the actions pane, then the pane cursor;
-// gives the pane view, empty while the pane is closed.
+// The pane cursor's box for an entry at entry_y, entry_h of the list.
+region2d pane_cursor_box(const brivane_actions_pane &pane, int entry_y, int entry_h)
+{
+    return region2d_make(pane.x + PANE_CURSOR_LEFT,
+                         pane.y + entry_y - pane.scroll_y - PANE_CURSOR_ABOVE, PANE_CURSOR_WIDTH,
+                         entry_h + PANE_CURSOR_EXTRA_HEIGHT);
+}
+
+// Redraws what is out of date in the page's part of the actions pane (the part the view
+// exposed, all of it after the list scrolled, the ring of the cursor's old box when the cursor
+// moved or changed phase), then the pane cursor when it moved, changed phase or something
+// drawn overlaps it. Gives the pane view, empty while the pane is closed.
 region2d pane_draw(brivane_menu *menu, page_state *s)
 {
     const brivane_actions_pane &pane = menu->actions_pane;
@@ -93,21 +164,34 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
     const region2d view = region2d_make(
         pane.side == ACTIONS_PANE_SIDE_LEFT ? pane.x + ACTIONS_PANE_WIDTH - pane.slide : pane.x,
         menu->scrolling_screen.scroll_y, pane.slide, SCREEN_VIEW_HEIGHT);
+    if (!drawable(view)) {
+        s->pane_cursor_phase_drawn = 0;
+        return view;
+    }
     // A scrolled list moves every entry: the page's pane is out of date as a whole.
     if (pane.scroll_y != s->pane_scroll_y)
         s->pane_region.w = 0;
     exposed_add(&dirty, &view, &s->pane_region);
-    const int old_cursor_top = pane.y + s->pane_cursor_y - pane.scroll_y - PANE_CURSOR_ABOVE;
-    const region2d old_cursor = region2d_make(pane.x + PANE_CURSOR_LEFT, old_cursor_top, PANE_CURSOR_WIDTH,
-                                     s->pane_cursor_h + PANE_CURSOR_EXTRA_HEIGHT);
-    box_add(&dirty, &old_cursor, &view);
     invalidation_region2d_list_simplify(&dirty);
     for (const region2d &r : dirty.regions) {
         if (drawable(r))
             brivane_modex_draw_actions_pane(menu, &r);
     }
-    if (drawable(view))
+
+    const int16_t phase = static_cast<int16_t>(1 + brivane_actions_pane_cursor_phase(menu));
+    const bool moved = s->pane_cursor_y != pane.cursor_y || s->pane_cursor_h != pane.cursor_h;
+    const bool changed = moved || s->pane_cursor_phase_drawn != phase;
+    if (changed && s->pane_region.w != 0) {
+        const region2d old_box = pane_cursor_box(pane, s->pane_cursor_y, s->pane_cursor_h);
+        ring_strips ring;
+        const int n = ring_cut(ring, old_box, view);
+        for (int i = 0; i < n; i++)
+            brivane_modex_draw_actions_pane(menu, &ring[i]);
+    }
+    const region2d box = pane_cursor_box(pane, pane.cursor_y, pane.cursor_h);
+    if (changed || list_touches(&dirty, &box))
         brivane_modex_draw_actions_pane_cursor(menu, &view);
+    s->pane_cursor_phase_drawn = phase;
     return view;
 }
 
