@@ -1,4 +1,5 @@
 // Tests of brivane-tool as a user runs it: the listing, the messages, the exit codes.
+#include <filesystem>
 #include <string>
 
 #include "support.h"
@@ -74,4 +75,107 @@ TEST(tool_check, explains_itself)
     EXPECT_EQ(tool(dir, "").status, 2);
     EXPECT_EQ(tool(dir, "frobnicate").status, 2);
     EXPECT_EQ(tool(dir, "check a b").status, 2);
+}
+
+TEST(tool_check, warns_on_standard_error_with_the_line_of_what_reads_but_will_not_work)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        std::string warning;   // the whole line on standard error
+    } CASES[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" "Alpha\r\n",
+         "DATABASE.TXT:1: warning: the file starts with a byte-order mark"},
+        {"a name the font cannot draw", "Alpha\n---ENDGAME---\nCaf\xE9\n",
+         "DATABASE.TXT:3: warning: the name \"Caf\xE9\" has bytes the font cannot draw (0xE9)"},
+        {"an action name the font cannot draw", "Alpha\n---ACTION--- Play \x01\nA.EXE\n",
+         "DATABASE.TXT:2: warning: the action \"Play \x01\" has bytes the font cannot draw (0x01)"},
+        {"a control byte in a command", "Alpha\n---ACTION--- Play\nA.EXE\x1A\n",
+         "DATABASE.TXT:3: warning: control bytes (0x1A) in a command line of \"Alpha\""},
+        {"two games of one name", "Alpha\n---ENDGAME---\n\nAlpha\n",
+         "DATABASE.TXT:4: warning: a second game named \"Alpha\" (the first is at line 1)"},
+        {"a game swallowed by the commands of the one before",
+         "Alpha\n---ACTION--- Play\nCD \\GAMES\\ALPHA\nALPHA.EXE\nBeta Game\n---ACTION--- Play\n"
+         "BETA.EXE\n---ENDGAME---\n",
+         "DATABASE.TXT:5: warning: \"Beta Game\" reads like a game's name among the commands of "
+         "\"Alpha\": is a ---ENDGAME--- missing before it?"},
+        {"a game swallowed by the picture of the one before",
+         "Alpha\n---GRAPHIC---\nB" + std::string(458, 'A') + "\nBeta\n---SLOT--- B1\n",
+         "DATABASE.TXT:4: warning: \"Beta\" reads like a game's name after the end of the picture "
+         "of \"Alpha\": "
+         "is a ---ENDGAME--- missing before it?"},
+        {"a space in a picture", "Alpha\n---GRAPHIC---\n" + std::string(3000, 'A') + " AAAA\n",
+         "DATABASE.TXT:3: warning: a line of the picture of \"Alpha\" holds characters that are "
+         "not base64"},
+    };
+    for (const auto &c : CASES) {
+        scratch_directory dir;
+        dir.write("DATABASE.TXT", c.text);
+        command_result r = tool(dir, "check");
+        EXPECT_EQ(r.status, 0) << c.what << r.out;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.what << "\n" << r.err;
+        r = tool(dir, "check --strict");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("and --strict makes"), std::string::npos) << c.what << r.err;
+    }
+}
+
+TEST(tool_check, warnings_leave_the_listing_the_message_and_the_exit_code_as_they_were)
+{
+    scratch_directory dir;
+    dir.write("DATABASE.TXT", "Alpha\n---ENDGAME---\nAlpha\n");
+    command_result r = tool(dir, "check");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A1 Alpha\nA2 Alpha\n2 games on a 1 by 2 grid\n");
+    // A file that does not read: the reader's message, exit code 1, and the warning that
+    // explains it.
+    dir.write("DATABASE.TXT", "\xEF\xBB\xBF---\r\nAlpha\r\n");
+    r = tool(dir, "check");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Unexpected text near: Alpha.\r\n");
+    EXPECT_NE(r.err.find("DATABASE.TXT:1: warning: the file starts with a byte-order mark"),
+              std::string::npos)
+        << r.err;
+    dir.write("DATABASE.TXT", "Alpha\r\n---ENDGAME---\r\n");
+    r = tool(dir, "check --strict");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(tool_check, with_a_root_it_follows_each_action_to_the_programs_it_runs)
+{
+    scratch_directory dir;
+    for (const char *folder : {"c/GAMES/KEEN", "c/GAMES/doom", "c/MENU"})
+        std::filesystem::create_directories(dir.path() + "/" + folder);
+    for (const char *file : {"c/GAMES/KEEN/KEEN.EXE", "c/GAMES/KEEN/SETUP.COM",
+                             "c/GAMES/KEEN/START.BAT", "c/GAMES/doom/doom2.exe"})
+        dir.write(file, "x");
+    // The database below the root: its batch file starts in C:\MENU.
+    dir.write("c/MENU/DATABASE.TXT",
+              "Keen\n---ACTION--- Play\nCD \\GAMES\\KEEN\nKEEN /NOSOUND\n"   // .EXE found
+              "---ACTION--- Setup\n@cd ..\\games\\keen\nSETUP > NUL\n"        // relative, .COM
+              "---ACTION--- Start\nCD\\GAMES\\KEEN\nCALL START.BAT\nECHO done | MORE\n"
+              "---ACTION--- Wrong\nCD \\GAMES\\KEEN\nSTART\nKEEN.TXT\n"
+              "---ENDGAME---\n"
+              "Doom\n---ACTION--- Play\nC:\nCD C:\\Games\\Doom\nDOOM2.EXE\nD:\nCD \\ELSEWHERE\n"
+              "---ACTION--- Lost\nCD \\GAMES\\QUAKE\nQUAKE.EXE\n"
+              "---ACTION--- Here\nMISSING.EXE\n"
+              "---ENDGAME---\n");
+    command_result r = tool(dir, "check --root c c/MENU/DATABASE.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // MORE is a program of DOS's own, but DOSBox has none.
+    EXPECT_EQ(r.err,
+              "c/MENU/DATABASE.TXT:11: warning: \"Start\" runs MORE, which is not in "
+              "\\GAMES\\KEEN under c\n"
+              "c/MENU/DATABASE.TXT:14: warning: \"Wrong\" runs the batch file START.BAT without "
+              "CALL: DOS does not come back from it to the lines that return to the menu\n"
+              "c/MENU/DATABASE.TXT:15: warning: \"Wrong\" runs KEEN.TXT, which is not in "
+              "\\GAMES\\KEEN under c\n"
+              "c/MENU/DATABASE.TXT:22: warning: \"Play\" changes to drive D:, which --root does "
+              "not hold: its lines are not followed\n"
+              "c/MENU/DATABASE.TXT:25: warning: \"Lost\" changes to \\GAMES\\QUAKE, which is not "
+              "a folder under c\n"
+              "c/MENU/DATABASE.TXT:28: warning: \"Here\" runs MISSING.EXE, which is not in "
+              "\\MENU under c\n");
+    EXPECT_EQ(tool(dir, "check --root missing c/MENU/DATABASE.TXT").status, 2);
 }

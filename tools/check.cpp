@@ -39,8 +39,9 @@ constexpr const char *CHECK_USAGE =
     "    it shows with letters missing;\n"
     "  - control bytes in a command line (Ctrl-Z ends a batch file for DOS);\n"
     "  - two games of one name;\n"
-    "  - a line that reads like a game's name among a game's commands or picture, just\n"
-    "    before a marker: a ---ENDGAME--- seems missing, and the next game is swallowed;\n"
+    "  - a line that reads like a game's name among a game's commands, or after the end\n"
+    "    of its picture, just before a marker: a ---ENDGAME--- seems missing, and the\n"
+    "    next game is swallowed;\n"
     "  - a picture line with characters that are not base64, which shift the picture;\n"
     "  - with --root DIR, the directory DOSBox mounts as C:: each action's commands are\n"
     "    followed from the database's own directory (or DIR's top), CD lines and all, and\n"
@@ -338,6 +339,7 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     const std::vector<tool_database_line> lines = tool_database_lines(bytes);
     std::map<std::string, int> names;
     std::vector<std::string> game_names;
+    std::string picture;   // the open picture section's text before the line
     for (size_t i = 0; i < lines.size(); i++) {
         const tool_database_line &l = lines[i];
         // The next line that counts: no blank line or comment.
@@ -383,19 +385,25 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
                                              game + "\": is a ---ENDGAME--- missing before it?"});
             break;
         }
-        case TOOL_LINE_PICTURE:
-            if (l.text.find_first_not_of(BASE64) != std::string::npos) {
-                if (next && is_marker(next->role) && name_like(l.text))
-                    out.push_back({l.number, "\"" + l.text + "\" reads like a game's name in the "
-                                                             "picture of \"" +
-                                                 game +
-                                                 "\": is a ---ENDGAME--- missing before it?"});
-                else
-                    out.push_back({l.number, "a line of the picture of \"" + game +
-                                                 "\" holds characters that are not base64, "
-                                                 "which shift the picture"});
-            }
+        case TOOL_LINE_GRAPHIC: picture.clear(); break;
+        case TOOL_LINE_PICTURE: {
+            // The reader ignores text after a complete picture: a name there is a game lost.
+            uint8_t pixels[TILE_GRAPHIC_SIZE];
+            const bool complete =
+                !picture.empty() &&
+                brivane_tile_graphic_from_base64(pixels, picture.c_str(),
+                                                 static_cast<uint16_t>(picture.size()));
+            picture += l.text;
+            if (complete && next && is_marker(next->role) && name_like(l.text))
+                out.push_back({l.number, "\"" + l.text + "\" reads like a game's name after the "
+                                                         "end of the picture of \"" +
+                                             game + "\": is a ---ENDGAME--- missing before it?"});
+            else if (l.text.find_first_not_of(BASE64) != std::string::npos)
+                out.push_back({l.number, "a line of the picture of \"" + game +
+                                             "\" holds characters that are not base64, which "
+                                             "shift the picture"});
             break;
+        }
         default: break;
         }
     }
