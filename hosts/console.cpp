@@ -12,6 +12,9 @@
 namespace {
 
 FILE *saved_stdout = nullptr;   // the process's own stdout while the console is attached
+std::string printed;            // the text of the current or last attachment
+// The program prints a few lines; a runaway one keeps only its latest output.
+constexpr size_t PRINTED_KEPT_BYTES = 64 * 1024;
 
 // The bytes go to the terminal first, in full, so that a pipe reader sees all of them even
 // when the text screen is not in text mode.
@@ -27,6 +30,9 @@ ssize_t console_stream_write(void *, const char *bytes, size_t length)
         done += static_cast<size_t>(n);
     }
     vga_text_write(bytes, length);
+    printed.append(bytes, length);
+    if (printed.size() > PRINTED_KEPT_BYTES)
+        printed.erase(0, printed.size() - PRINTED_KEPT_BYTES);
     // A terminal that went away is no reason for the program to stop: what it printed is
     // on the emulated screen.
     return static_cast<ssize_t>(length);
@@ -46,6 +52,7 @@ bool console_attach()
     // Unbuffered, so that a line is on the screen at the next retrace, as the teletype puts it.
     std::setvbuf(stream, nullptr, _IONBF, 0);
     std::fflush(stdout);
+    printed.clear();
     saved_stdout = stdout;
     stdout = stream;
     return true;
@@ -60,3 +67,5 @@ void console_detach()
     saved_stdout = nullptr;
     std::fclose(stream);
 }
+
+const std::string &console_printed() { return printed; }

@@ -11,6 +11,7 @@
 
 #include "capture.h"
 #include "console.h"
+#include "diagnosis.h"
 #include "machine.h"
 #if BRIVANE_WINDOW_HOST
 #include "window.h"
@@ -134,21 +135,40 @@ bool script_load(const host_settings &settings, script *events)
     return true;
 }
 
-// The window for a window run; nullptr (having said why) when the run goes headless.
-window_host *window_start(const host_settings &settings)
+// The display a window would open on, as a person would name it: " on display ':0'"; empty
+// when none is set.
+std::string display_named()
 {
+    const std::string x = text_read("DISPLAY");
+    const std::string wayland = text_read("WAYLAND_DISPLAY");
+    if (!x.empty())
+        return " on display '" + x + "'";
+    if (!wayland.empty())
+        return " on Wayland display '" + wayland + "'";
+    return "";
+}
+
+// Opens the window of a window run into *window (nullptr for a headless one); false, having
+// said why on standard error, when a window was asked for and cannot be had: a run nobody can
+// see would only look like a hang.
+bool window_start(const host_settings &settings, window_host **window)
+{
+    *window = nullptr;
     if (settings.kind != HOST_WINDOW)
-        return nullptr;
+        return true;
 #if BRIVANE_WINDOW_HOST
     std::string error;
-    window_host *window = window_open(!settings.joystick_given, &error);
-    if (!window)
-        std::fprintf(stderr, "brivane: cannot open a window (%s); running headless\n",
-                     error.c_str());
-    return window;
+    *window = window_open(!settings.joystick_given, &error);
+    if (*window)
+        return true;
+    std::fprintf(stderr,
+                 "brivane: cannot open a window%s: %s; BRIVANE_HOST=headless runs without one\n",
+                 display_named().c_str(), error.c_str());
+    return false;
 #else
-    std::fprintf(stderr, "brivane: this build has no window host; running headless\n");
-    return nullptr;
+    std::fprintf(stderr, "brivane: this build has no window host (it was built without SDL2); "
+                         "BRIVANE_HOST=headless runs without one\n");
+    return false;
 #endif
 }
 
@@ -197,7 +217,8 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
         }
     }
     run.last_frame = run.events.last_frame + HOST_FRAMES_AFTER_SCRIPT;
-    run.window = window_start(settings);
+    if (!window_start(settings, &run.window))
+        return 2;
 
     machine_config config;
     config.adlib = settings.adlib;
@@ -224,9 +245,13 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
     dos_argv.push_back(nullptr);
     // What the program prints reaches the text screen too, so that it fades out of and back
     // into what DOS showed; without the stream it still reaches the terminal.
+    const diagnosis_before before = diagnosis_take();
     console_attach();
     int code = program(static_cast<int>(words.size()), dos_argv.data());
     console_detach();
+    std::fflush(stdout);
+    std::fputs(diagnosis_explain(before, console_printed(), code, settings.dos_path).c_str(),
+               stderr);
 
     machine_set_frame_handler(nullptr);
     run.out.close();

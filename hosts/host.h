@@ -34,8 +34,10 @@ bool host_settings_from_environment(host_settings *settings, std::string *error)
 using host_program = int (*)(int argc, char **argv);
 
 // Runs program on a machine switched on with the settings, with the DOS command line made of
-// the DOS path and arguments; a window host that cannot open its window (or is not in this
-// build) says so on standard error and runs headless; returns the exit code the process should end
-// with: the program's, 1 when the machine was switched off under it, 2 when the script or the
-// capture directory cannot be used (the reason is then on standard error).
+// the DOS path and arguments; returns the exit code the process should end with: the
+// program's, 1 when the machine was switched off under it, 2 when the script or the capture
+// directory cannot be used or a window was asked for and cannot be opened (the reason, naming
+// the display, is then on standard error, and the program has not run). After the program's
+// own messages the host adds on standard error what a person needs to fix a missing or
+// unreadable file or a refused DOS path.
 int host_run(const host_settings &settings, int argc, char **argv, host_program program);

@@ -2,7 +2,9 @@
 #include "script.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "host.h"
@@ -222,4 +224,130 @@ TEST(host_console, printed_text_reaches_the_terminal_and_the_text_screen)
     std::printf("Z");
     EXPECT_EQ(after.text(), "Z");
     EXPECT_EQ(vga_plane_byte(0, 2 * (80 + 8)), ' ');
+}
+
+TEST(host_options, help_and_version_are_the_hosts_and_every_other_command_line_the_programs)
+{
+    scratch_directory dir;
+    for (const char *option : {"--help", "-h"}) {
+        command_result r = launcher(dir, "", option);
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(r.out.rfind("Usage: brivane -WITHINBATCH\n", 0), 0u) << r.out;
+        for (const char *part : {"runbvane [COLLECTION-DIRECTORY]", "BRIVANE_HOST", "BRIVANE_INPUT",
+                                 "BRIVANE_VOLUME", "<frame> poweroff", "Exit codes:", "  255 "})
+            EXPECT_NE(r.out.find(part), std::string::npos) << option << ": " << part;
+        EXPECT_EQ(r.err, "");
+    }
+    command_result version = launcher(dir, "", "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("brivane ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+
+    // Anything else is the DOS program's: without its switch it says how to start it.
+    command_result dos = launcher(dir, "", "-help");
+    EXPECT_EQ(dos.status, 1);
+    EXPECT_NE(dos.out.find("Please run brivane from the batch file RUNBVANE.BAT.\r\n"),
+              std::string::npos)
+        << dos.out;
+}
+
+TEST(host_window, a_window_that_cannot_open_ends_the_run_at_once_naming_the_display)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    struct display_case {
+        const char *environment;
+        const char *named;
+    } cases[] = {
+        {"-u DISPLAY -u WAYLAND_DISPLAY",
+         ": no display is set (DISPLAY and WAYLAND_DISPLAY are empty)"},
+        {"-u WAYLAND_DISPLAY DISPLAY=:31999", " on display ':31999': "},
+    };
+    for (const display_case &c : cases) {
+        // SDL's D-Bus library keeps a block LeakSanitizer cannot name.
+        command_result r =
+            command_run(dir, std::string("env -u SDL_VIDEODRIVER ") + c.environment +
+                                 " LSAN_OPTIONS=suppressions=" BRIVANE_SOURCE_DIR
+                                 "/tests/lsan.supp BRIVANE_HOST=window timeout 20 '" +
+                                 BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string("brivane: cannot open a window") + c.named),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("BRIVANE_HOST=headless"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the program ran";
+    }
+}
+
+// The program's messages stay as they are on standard output; the host names the file, the
+// directory and what to do, on standard error.
+TEST(host_diagnosis, a_missing_or_unreadable_file_and_a_refused_dos_path_are_named)
+{
+    struct diagnosis_case {
+        const char *what;
+        std::function<void(const scratch_directory &)> lay_out;
+        const char *environment;
+        const char *printed;   // the program's own line, on standard output
+        const char *said;      // the host's, on standard error, after "brivane: "
+    } cases[] = {
+        {"no font",
+         [](const scratch_directory &d) { std::filesystem::remove(d.path() + "/VEVA12.CHR"); }, "",
+         "Initialisation error.\r\n", "VEVA12.CHR is missing in @ (the menu's font"},
+        {"the font in lower case",
+         [](const scratch_directory &d) {
+             std::filesystem::rename(d.path() + "/VEVA12.CHR", d.path() + "/veva12.chr");
+         },
+         "", "Initialisation error.\r\n",
+         "VEVA12.CHR is missing in @; veva12.chr is there, but the menu opens its files by their "
+         "upper-case DOS names: rename it to VEVA12.CHR\n"},
+        {"a font that is no font",
+         [](const scratch_directory &d) { d.write("VEVA12.CHR", "not a font"); }, "",
+         "Initialisation error.\r\n", "VEVA12.CHR in @ could not be loaded"},
+        {"a DOS path without a drive", [](const scratch_directory &) {},
+         "BRIVANE_DOS_PATH=BRIVANE.EXE", "Initialisation error.\r\n",
+         "the DOS path 'BRIVANE.EXE' (BRIVANE_DOS_PATH) was refused: it does not start with a "
+         "drive letter and a colon"},
+        {"no database",
+         [](const scratch_directory &d) { std::filesystem::remove(d.path() + "/DATABASE.TXT"); },
+         "", "Error gathering items from database.\r\n", "DATABASE.TXT is missing in @ ("},
+        {"the database in lower case",
+         [](const scratch_directory &d) {
+             std::filesystem::rename(d.path() + "/DATABASE.TXT", d.path() + "/database.txt");
+         },
+         "", "Error gathering items from database.\r\n",
+         "DATABASE.TXT is missing in @; database.txt is there"},
+        {"a directory for a database",
+         [](const scratch_directory &d) {
+             std::filesystem::remove(d.path() + "/DATABASE.TXT");
+             std::filesystem::create_directory(d.path() + "/DATABASE.TXT");
+         },
+         "", "Error gathering items from database.\r\n", "DATABASE.TXT in @ is not a file\n"},
+        {"the settings in lower case",
+         [](const scratch_directory &d) { d.write("brivane.ini", "[brivane]\n"); },
+         "BRIVANE_INPUT=esc.txt", "",
+         "brivane.ini in @ is not read: the menu reads and writes "
+         "BRIVANE.INI, in upper case\n"},
+    };
+    for (const diagnosis_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_directory dir;
+        collection_lay_out(dir);
+        dir.write("esc.txt", "100 tap ESC\n");
+        c.lay_out(dir);
+        command_result r = launcher(dir, c.environment);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find(c.printed), std::string::npos) << r.out;
+        std::string said = c.said;
+        const std::string where = std::filesystem::canonical(dir.path()).string();
+        if (size_t at = said.find('@'); at != std::string::npos)
+            said.replace(at, 1, where);
+        EXPECT_NE(r.err.find("brivane: " + said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Initialisation error"), std::string::npos) << r.err;
+    }
+
+    // A run that goes well has nothing to add.
+    scratch_directory dir;
+    collection_lay_out(dir);
+    dir.write("esc.txt", "100 tap ESC\n");
+    EXPECT_EQ(launcher(dir, "BRIVANE_INPUT=esc.txt").err, "");
 }

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -29,7 +31,20 @@ struct sdl_stand_ins {
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         unsetenv("BRIVANE_SCALE");
         unsetenv("BRIVANE_FULLSCREEN");
+        unsetenv("BRIVANE_VOLUME");
+        // What the window remembers goes to a directory of this process's own.
+        char config[] = "/tmp/brivane-window-config-XXXXXX";
+        if (mkdtemp(config)) {
+            config_home = config;
+            setenv("XDG_CONFIG_HOME", config, 1);
+        }
     }
+    ~sdl_stand_ins()
+    {
+        if (!config_home.empty())
+            std::filesystem::remove_all(config_home);
+    }
+    std::string config_home;
 };
 const sdl_stand_ins stand_ins;
 
@@ -418,4 +433,166 @@ TEST_F(window_test, closing_the_window_switches_the_machine_off_with_exit_code_1
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(file_read(batch), "OLD.EXE\r\n");
+}
+
+namespace {
+
+// A pad SDL knows by its mapping: every button and axis a game controller has, each joystick
+// button at the index of the controller button it is.
+int pad_attach()
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "test pad";
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+}   // namespace
+
+// With only a pad the user can move, choose, calibrate and leave: its stick and d-pad are the
+// port's stick, A and B its buttons 1 and 2, X and Y stick B's, Back is F3 and Start is Esc.
+TEST_F(window_test, a_game_pad_is_the_port_stick_and_its_back_and_start_are_f3_and_escape)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    ASSERT_GE(pad_attach(), 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(stick_index())) << "SDL made no mapping for the pad";
+    SDL_Joystick *pad = nullptr;
+    struct pad_step {
+        const char *what;
+        std::vector<std::pair<int, int>> buttons;   // (controller button, 1 down / 0 up)
+        std::vector<std::pair<int, int>> axes;      // (controller axis, value)
+        port_reading port;
+        std::vector<uint8_t> keys;
+    };
+    const port_reading centred{true, AXIS_CENTRE_US, AXIS_CENTRE_US, 0xF0};
+    const pad_step steps[] = {
+        {"as plugged in", {}, {}, centred, {}},
+        {"A down",
+         {{SDL_CONTROLLER_BUTTON_A, 1}},
+         {},
+         {true, AXIS_CENTRE_US, AXIS_CENTRE_US, 0xE0},
+         {}},
+        {"A up, B and X down",
+         {{SDL_CONTROLLER_BUTTON_A, 0}, {SDL_CONTROLLER_BUTTON_B, 1}, {SDL_CONTROLLER_BUTTON_X, 1}},
+         {},
+         {true, AXIS_CENTRE_US, AXIS_CENTRE_US, 0x90},
+         {}},
+        {"B and X up, the left stick right and up",
+         {{SDL_CONTROLLER_BUTTON_B, 0}, {SDL_CONTROLLER_BUTTON_X, 0}},
+         {{SDL_CONTROLLER_AXIS_LEFTX, 32767}, {SDL_CONTROLLER_AXIS_LEFTY, -32768}},
+         {true, AXIS_HIGH_US, AXIS_LOW_US, 0xF0},
+         {}},
+        {"the d-pad's left and down over the stick",
+         {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1}},
+         {},
+         {true, AXIS_LOW_US, AXIS_HIGH_US, 0xF0},
+         {}},
+        {"the d-pad let go: the stick again",
+         {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0}},
+         {{SDL_CONTROLLER_AXIS_LEFTX, 0}, {SDL_CONTROLLER_AXIS_LEFTY, 0}},
+         centred,
+         {}},
+        {"Back goes down: F3", {{SDL_CONTROLLER_BUTTON_BACK, 1}}, {}, centred, {0x3D}},
+        {"Back comes up", {{SDL_CONTROLLER_BUTTON_BACK, 0}}, {}, centred, {0xBD}},
+        {"Start goes down: Esc", {{SDL_CONTROLLER_BUTTON_START, 1}}, {}, centred, {0x01}},
+        {"Start comes up", {{SDL_CONTROLLER_BUTTON_START, 0}}, {}, centred, {0x81}},
+    };
+    constexpr int FRAMES_PER_STEP = 2;
+    int code = window_run([&] {
+        pc_interrupt_handler before = pc_dos_get_vector(KEYBOARD_VECTOR);
+        pc_dos_set_vector(KEYBOARD_VECTOR, keyboard_record);
+        for (const pad_step &step : steps) {
+            SCOPED_TRACE(step.what);
+            received.clear();
+            for (auto [button, down] : step.buttons)
+                SDL_JoystickSetVirtualButton(pad, button, static_cast<Uint8>(down));
+            for (auto [axis, value] : step.axes)
+                SDL_JoystickSetVirtualAxis(pad, axis, static_cast<Sint16>(value));
+            for (int f = 0; f < FRAMES_PER_STEP; f++)
+                retrace_wait();
+            if (!pad)
+                pad = SDL_JoystickOpen(stick_index());
+            EXPECT_EQ(port_read(), step.port);
+            EXPECT_EQ(received, step.keys);
+        }
+        pc_dos_set_vector(KEYBOARD_VECTOR, before);
+        SDL_JoystickClose(pad);
+        SDL_JoystickDetachVirtual(stick_index());
+    });
+    EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+std::string window_state_file()
+{
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/brivane/window.conf";
+}
+
+// One window run that looks at its window: full screen or not, and its size.
+struct window_seen {
+    bool full_screen = false;
+    int width = 0;
+    int height = 0;
+};
+
+window_seen window_look(const std::function<void(SDL_Window *)> &then = nullptr)
+{
+    window_seen seen;
+    EXPECT_EQ(window_run([&] {
+                  SDL_Window *window = window_find();
+                  ASSERT_NE(window, nullptr);
+                  seen.full_screen = window_full_screen(window);
+                  SDL_GetWindowSize(window, &seen.width, &seen.height);
+                  retrace_wait();
+                  if (then)
+                      then(window);
+                  retrace_wait();
+                  retrace_wait();
+              }),
+              0);
+    return seen;
+}
+
+}   // namespace
+
+// Alt+Enter's choice and the window's size outlive the run, for the menu and for runbvane;
+// BRIVANE_FULLSCREEN and BRIVANE_SCALE, when set, win and are remembered in turn.
+TEST_F(window_test, full_screen_and_the_window_size_are_remembered_for_the_next_run)
+{
+    std::filesystem::remove(window_state_file());
+    setenv("BRIVANE_SCALE", "2", 1);
+    window_seen seen = window_look([](SDL_Window *) {
+        event_push(down(SDL_SCANCODE_LALT, KMOD_LALT));
+        event_push(down(SDL_SCANCODE_RETURN, KMOD_LALT));
+    });
+    unsetenv("BRIVANE_SCALE");
+    EXPECT_FALSE(seen.full_screen);
+    EXPECT_EQ(seen.width, 640);
+    EXPECT_EQ(file_read(window_state_file()),
+              "# brivane's window as it was last left; written when the window closes.\n"
+              "fullscreen=1\nwidth=640\nheight=480\n");
+
+    seen = window_look();
+    EXPECT_TRUE(seen.full_screen) << "the run after Alt+Enter starts full screen";
+    EXPECT_NE(file_read(window_state_file()).find("width=640\nheight=480\n"), std::string::npos)
+        << "full screen keeps the size the window had";
+    setenv("BRIVANE_FULLSCREEN", "0", 1);
+    seen = window_look();
+    unsetenv("BRIVANE_FULLSCREEN");
+    EXPECT_FALSE(seen.full_screen);
+    EXPECT_EQ(seen.width, 640) << "the window keeps the size it was last left at";
+    EXPECT_EQ(seen.height, 480);
+    EXPECT_NE(file_read(window_state_file()).find("fullscreen=0\n"), std::string::npos);
+
+    // A file someone else wrote: what cannot be read is passed over.
+    std::ofstream(window_state_file()) << "fullscreen=yes\nwidth=12\nheight=-3\n\nstray\n";
+    seen = window_look();
+    EXPECT_FALSE(seen.full_screen);
+    EXPECT_EQ(seen.width, 960);
 }

@@ -471,10 +471,12 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
     const char *lsan = std::getenv("LSAN_OPTIONS");
     child_process launcher(
         {BRIVANE_LAUNCHER_PATH, "-WITHINBATCH"},
-        environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "BRIVANE_", "SDL_", "LSAN_OPTIONS="},
+        environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "BRIVANE_", "SDL_",
+                          "LSAN_OPTIONS=", "XDG_CONFIG_HOME="},
                          {"DISPLAY=" + server.display, "BRIVANE_HOST=window",
-                          std::string("BRIVANE_SCALE=") + SCALE, "SDL_AUDIODRIVER=dummy",
-                          "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
+                          "XDG_CONFIG_HOME=" + work.path(), std::string("BRIVANE_SCALE=") + SCALE,
+                          "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+                          "SDL_FRAMEBUFFER_ACCELERATION=0",
                           std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
                               "suppressions=" BRIVANE_LSAN_SUPPRESSIONS}),
         games.path(), work.path() + "/launcher.out", work.path() + "/launcher.err");
