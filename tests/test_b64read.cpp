@@ -372,3 +372,115 @@ TEST_F(tile_graphic_test, decoding_without_text_fails_the_assertion)
     EXPECT_EXIT(brivane_tile_graphic_from_base64(picture.data(), nullptr, 4),
                 ::testing::ExitedWithCode(255), "");
 }
+
+namespace {
+
+// The decoder as the format states it, a bit at a time through the record's reader.
+int16_t decode_bit_by_bit(uint8_t *picture, const std::string &text)
+{
+    b64_bit_reader r = b64_bit_reader_init(text.data(), static_cast<int32_t>(text.size()));
+    const uint16_t mode = b64_bit_reader_next_sextet(&r);
+    if (mode > TILE_GRAPHIC_ENCODING_ROW_RUNS)
+        return 0;
+    uint8_t colour = 0;
+    for (int k = 0; k < TILE_GRAPHIC_SIZE; k++) {
+        if (mode == TILE_GRAPHIC_ENCODING_RAW || k == 0 || b64_bit_reader_next_bit(&r))
+            colour = static_cast<uint8_t>(b64_bit_reader_next_byte(&r));
+        picture[mode == TILE_GRAPHIC_ENCODING_RAW ? k : index_of_pixel(mode, k)] = colour;
+    }
+    return r.exhausted ? 0 : 1;
+}
+
+}   // namespace
+
+// Texts of every mode, from runs of a few long stretches to a colour change at every pixel,
+// cut short at many lengths and spoilt with characters outside the alphabet: the decoder
+// that takes whole words gives every pixel and every result the bit-by-bit reading gives,
+// and the check without a picture gives the same result.
+TEST(tile_graphic_words, decode_and_check_agree_with_reading_bit_by_bit)
+{
+    uint32_t seed = 12345;
+    auto next_random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int cases = 0;
+    for (int mode = 0; mode <= 3; mode++) {
+        for (int stretch : {1, 2, 7, 40, 500, 3000}) {
+            const colour_of_pixel colour = [&, stretch](int x, int y) {
+                const int k = x * TILE_GRAPHIC_HEIGHT + y;
+                return static_cast<uint8_t>((k / stretch) * 37 + (k * 7 / 3 == 5 ? 1 : 0));
+            };
+            std::string full;
+            if (mode == TILE_GRAPHIC_ENCODING_RAW) {
+                bit_writer w;
+                w.put(0, 6);
+                for (int k = 0; k < TILE_GRAPHIC_SIZE; k++)
+                    w.put(colour(k / TILE_GRAPHIC_HEIGHT, k % TILE_GRAPHIC_HEIGHT), 8);
+                full = w.text();
+            } else {
+                full = run_text(mode == 3 ? 1 : mode, colour).text();
+                if (mode == 3)
+                    full[0] = 'D';   // an unknown mode
+            }
+            std::vector<size_t> lengths = {
+                1, 2, 3, 4, 5, full.size() - 1, full.size(), full.size() + 9};
+            for (int i = 0; i < 12; i++)
+                lengths.push_back(1 + next_random() % (full.size() + 8));
+            for (size_t length : lengths) {
+                std::string text = full;
+                text.resize(length, '=');
+                if (length % 3 == 0 && length > 10)
+                    text[next_random() % (length - 1) + 1] = ' ';
+                std::array<uint8_t, TILE_GRAPHIC_SIZE> words, bits;
+                words.fill(UNWRITTEN);
+                bits.fill(UNWRITTEN);
+                const int16_t expected = decode_bit_by_bit(bits.data(), text);
+                const int16_t got = brivane_tile_graphic_from_base64(
+                    words.data(), text.data(), static_cast<uint16_t>(text.size()));
+                ASSERT_EQ(got, expected)
+                    << "mode " << mode << " stretch " << stretch << " length " << length;
+                ASSERT_EQ(brivane_tile_graphic_base64_check(text.data(),
+                                                            static_cast<uint16_t>(text.size())),
+                          expected)
+                    << "mode " << mode << " stretch " << stretch << " length " << length;
+                if (mode <= TILE_GRAPHIC_ENCODING_ROW_RUNS) {
+                    ASSERT_EQ(words, bits)
+                        << "mode " << mode << " stretch " << stretch << " length " << length;
+                }
+                cases++;
+            }
+        }
+    }
+    EXPECT_GT(cases, 400);
+}
+
+TEST(b64_bit_reader, bytes_taken_at_once_leave_the_reader_as_bits_taken_one_at_a_time)
+{
+    const std::string text = "Zm9vYmFy+/09";
+    for (int first = 0; first < 6; first++) {
+        b64_bit_reader a = b64_bit_reader_init(text.data(), static_cast<int32_t>(text.size()));
+        b64_bit_reader b = a;
+        for (int i = 0; i < first; i++) {
+            b64_bit_reader_next_bit(&a);
+            b64_bit_reader_next_bit(&b);
+        }
+        for (int round = 0; round < 12; round++) {
+            const bool byte = round % 2 == 0;
+            uint16_t one_at_a_time = 0;
+            for (int i = 0; i < (byte ? 8 : 6); i++)
+                one_at_a_time =
+                    static_cast<uint16_t>(one_at_a_time << 1 | b64_bit_reader_next_bit(&b));
+            if (b.exhausted)
+                one_at_a_time = 0;
+            const uint16_t at_once =
+                byte ? b64_bit_reader_next_byte(&a) : b64_bit_reader_next_sextet(&a);
+            ASSERT_EQ(at_once, one_at_a_time) << first << " " << round;
+            ASSERT_EQ(a.input, b.input);
+            ASSERT_EQ(a.input_remaining, b.input_remaining);
+            ASSERT_EQ(a.current_sextet, b.current_sextet);
+            ASSERT_EQ(a.bits_left, b.bits_left);
+            ASSERT_EQ(a.exhausted, b.exhausted);
+        }
+    }
+}

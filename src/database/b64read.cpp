@@ -1,8 +1,13 @@
 // b64read: the bit reader over base64 text and the decoder of 76 x 36 tile pictures.
 // A picture's text is one bit stream (a 6-bit mode, then pixel bytes and repeat flags),
-// packed across character boundaries, so it is read one bit at a time.
+// packed across character boundaries. The decoder takes it a machine word at a time: four
+// characters at once into a 64-bit window, and a run of repeat flags (zero bits) counted in
+// one step.
 #define BRIVANE_SOURCE_PATH "SRC/B64READ"
 #include "database/b64read.h"
+
+#include <bit>
+#include <cstring>
 
 #include "assertion.h"
 
@@ -25,24 +30,168 @@ constexpr sextet_table sextet_table_build()
 
 constexpr sextet_table SEXTETS = sextet_table_build();
 
+// The mode and a byte for every pixel.
+constexpr int32_t TILE_GRAPHIC_RAW_BITS = 6 + 8 * TILE_GRAPHIC_SIZE;
+
+// count bits, most significant first, as many at a time as the current character holds; the
+// reader ends as count calls of next_bit would leave it.
 uint16_t next_bits(b64_bit_reader *r, int count)
 {
     if (r->exhausted)
         return 0;
     uint16_t value = 0;
-    for (int i = 0; i < count; i++)
-        value = static_cast<uint16_t>((value << 1) | b64_bit_reader_next_bit(r));
-    return r->exhausted ? 0 : value;
+    while (count > 0) {
+        if (r->bits_left == 0) {
+            if (r->input_remaining <= 0) {
+                r->exhausted = 1;
+                return 0;
+            }
+            r->input_remaining--;
+            r->current_sextet = SEXTETS.value[static_cast<unsigned char>(*r->input)];
+            r->input++;
+            r->bits_left = 6;
+        }
+        const int take = count < r->bits_left ? count : r->bits_left;
+        const uint16_t chunk =
+            static_cast<uint16_t>((r->current_sextet >> (6 - take)) & ((1u << take) - 1));
+        value = static_cast<uint16_t>((value << take) | chunk);
+        r->current_sextet = static_cast<uint16_t>(r->current_sextet << take);
+        r->bits_left = static_cast<uint16_t>(r->bits_left - take);
+        count -= take;
+    }
+    return value;
+}
+
+// The decoder's reader: the stream's next bits at the top of a 64-bit window, the bits below
+// them zero. Reads past the text give 0 and set exhausted, as the record's reader does.
+struct bit_window {
+    const unsigned char *input;
+    int32_t input_remaining;
+    uint64_t bits;
+    int count;   // bits of the window that hold the stream, from its top
+    bool exhausted;
+};
+
+void window_fill(bit_window *w)
+{
+    while (w->count <= 40 && w->input_remaining >= 4) {
+        const unsigned char *c = w->input;
+        const uint64_t four = static_cast<uint64_t>(SEXTETS.value[c[0]]) << 18 |
+                              static_cast<uint64_t>(SEXTETS.value[c[1]]) << 12 |
+                              static_cast<uint64_t>(SEXTETS.value[c[2]]) << 6 | SEXTETS.value[c[3]];
+        w->bits |= four << (40 - w->count);
+        w->count += 24;
+        w->input += 4;
+        w->input_remaining -= 4;
+    }
+    while (w->count <= 58 && w->input_remaining > 0) {
+        w->bits |= static_cast<uint64_t>(SEXTETS.value[*w->input]) << (58 - w->count);
+        w->count += 6;
+        w->input++;
+        w->input_remaining--;
+    }
+}
+
+void window_drop(bit_window *w, int n)
+{
+    w->bits = n >= 64 ? 0 : w->bits << n;
+    w->count -= n;
+}
+
+// The next n bits (1 to 16), or 0 with the reader exhausted when the text holds fewer.
+uint32_t window_take(bit_window *w, int n)
+{
+    if (w->count < n)
+        window_fill(w);
+    if (w->count < n) {
+        w->exhausted = true;
+        w->bits = 0;
+        w->count = 0;
+        w->input_remaining = 0;
+        return 0;
+    }
+    const uint32_t value = static_cast<uint32_t>(w->bits >> (64 - n));
+    window_drop(w, n);
+    return value;
+}
+
+// Where the picture's pixel number i of its stream goes: in storage order for modes 0 and 1,
+// row by row for mode 2.
+struct pixel_order {
+    bool rows;
+    int x, y;   // the next pixel's place, mode 2
+};
+
+// Writes count pixels of colour from the next place on (nowhere when picture is null).
+void pixels_put(uint8_t *picture, pixel_order *o, int *next, int count, uint8_t colour)
+{
+    if (picture && !o->rows) {
+        std::memset(picture + *next, colour, static_cast<size_t>(count));
+    } else if (picture) {
+        for (int i = 0; i < count; i++) {
+            picture[o->x * TILE_GRAPHIC_HEIGHT + o->y] = colour;
+            if (++o->x == TILE_GRAPHIC_WIDTH) {
+                o->x = 0;
+                o->y++;
+            }
+        }
+    }
+    *next += count;
 }
 
 // Modes 1 and 2: the first pixel is a plain byte; every later pixel is a flag, 1 for a new
 // colour in the next 8 bits, 0 to repeat the current one. The colour carries on from one
-// column or row to the next.
-uint8_t next_run_colour(b64_bit_reader *r, uint8_t current)
+// column or row to the next. A run of zero flags is taken at once.
+void runs_decode(bit_window *w, uint8_t *picture, bool rows)
 {
-    if (b64_bit_reader_next_bit(r))
-        return static_cast<uint8_t>(b64_bit_reader_next_byte(r));
-    return current;
+    pixel_order order{rows, 0, 0};
+    int next = 0;
+    uint8_t colour = static_cast<uint8_t>(window_take(w, 8));
+    pixels_put(picture, &order, &next, 1, colour);
+    while (next < TILE_GRAPHIC_SIZE) {
+        if (w->count == 0)
+            window_fill(w);
+        if (w->count == 0) {
+            // A flag beyond the text reads 0: the rest repeats the current colour.
+            w->exhausted = true;
+            pixels_put(picture, &order, &next, TILE_GRAPHIC_SIZE - next, colour);
+            break;
+        }
+        const int zeros = w->bits == 0 ? w->count : std::countl_zero(w->bits);
+        const int run = zeros < TILE_GRAPHIC_SIZE - next ? zeros : TILE_GRAPHIC_SIZE - next;
+        pixels_put(picture, &order, &next, run, colour);
+        window_drop(w, run);
+        // Done, or the window held only zeros and is filled again; else a 1 is next.
+        if (next == TILE_GRAPHIC_SIZE || w->count == 0)
+            continue;
+        window_drop(w, 1);   // the flag of a new colour
+        colour = static_cast<uint8_t>(window_take(w, 8));
+        pixels_put(picture, &order, &next, 1, colour);
+    }
+}
+
+// Decodes (into picture, or only checks when it is null) the length characters of data.
+int16_t picture_decode(uint8_t *picture, const char *data, uint16_t length)
+{
+    bit_window w{reinterpret_cast<const unsigned char *>(data), length, 0, 0, false};
+    const uint32_t mode = window_take(&w, 6);
+    if (mode == TILE_GRAPHIC_ENCODING_RAW && !picture) {
+        // Every pixel takes 8 bits whatever they hold: only the length decides.
+        return 6 * int32_t{length} >= TILE_GRAPHIC_RAW_BITS ? 1 : 0;
+    }
+    if (mode == TILE_GRAPHIC_ENCODING_RAW) {
+        for (int i = 0; i < TILE_GRAPHIC_SIZE; i++) {
+            const uint8_t c = static_cast<uint8_t>(window_take(&w, 8));
+            if (picture)
+                picture[i] = c;
+        }
+    } else if (mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS ||
+               mode == TILE_GRAPHIC_ENCODING_ROW_RUNS) {
+        runs_decode(&w, picture, mode == TILE_GRAPHIC_ENCODING_ROW_RUNS);
+    } else {
+        return 0;
+    }
+    return w.exhausted ? 0 : 1;
 }
 
 }   // namespace
@@ -114,29 +263,16 @@ int16_t brivane_tile_graphic_from_base64(uint8_t *tile_graphic, const char *data
     BRIVANE_ASSERT(length);
     if (!tile_graphic || !data || length == 0)
         return 0;
-    b64_bit_reader r = b64_bit_reader_init(data, length);
-    uint16_t mode = b64_bit_reader_next_sextet(&r);
-    if (mode == TILE_GRAPHIC_ENCODING_RAW) {
-        for (int i = 0; i < TILE_GRAPHIC_SIZE; i++)
-            tile_graphic[i] = static_cast<uint8_t>(b64_bit_reader_next_byte(&r));
-    } else if (mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS) {
-        uint8_t colour = static_cast<uint8_t>(b64_bit_reader_next_byte(&r));
-        tile_graphic[0] = colour;
-        for (int i = 1; i < TILE_GRAPHIC_SIZE; i++) {
-            colour = next_run_colour(&r, colour);
-            tile_graphic[i] = colour;
-        }
-    } else if (mode == TILE_GRAPHIC_ENCODING_ROW_RUNS) {
-        uint8_t colour = static_cast<uint8_t>(b64_bit_reader_next_byte(&r));
-        for (int y = 0; y < TILE_GRAPHIC_HEIGHT; y++) {
-            for (int x = 0; x < TILE_GRAPHIC_WIDTH; x++) {
-                if (x != 0 || y != 0)
-                    colour = next_run_colour(&r, colour);
-                tile_graphic[x * TILE_GRAPHIC_HEIGHT + y] = colour;
-            }
-        }
-    } else {
+    return picture_decode(tile_graphic, data, length);
+}
+
+// What brivane_tile_graphic_from_base64 would return for the text, without a picture to
+// write: 1 when it decodes, 0 when the mode is unknown or the text holds too few bits.
+int16_t brivane_tile_graphic_base64_check(const char *data, uint16_t length)
+{
+    BRIVANE_ASSERT(data);
+    BRIVANE_ASSERT(length);
+    if (!data || length == 0)
         return 0;
-    }
-    return r.exhausted ? 0 : 1;
+    return picture_decode(nullptr, data, length);
 }

@@ -32,3 +32,7 @@ uint16_t b64_bit_reader_next_byte(b64_bit_reader *r);
 // Returns 1, or 0 when the mode is unknown or the text holds too few bits; on failure the
 // picture may be partly overwritten.
 int16_t brivane_tile_graphic_from_base64(uint8_t *tile_graphic, const char *data, uint16_t length);
+
+// Whether the text would decode, as brivane_tile_graphic_from_base64 tells, with no picture
+// written: for pictures that will not be shown.
+int16_t brivane_tile_graphic_base64_check(const char *data, uint16_t length);
