@@ -474,3 +474,73 @@ TEST(tile_tool, errors_exit_1_wrong_arguments_exit_2_and_help_explains)
         EXPECT_NE(r.out.find(h.text), std::string::npos) << h.arguments;
     }
 }
+
+TEST(tile_tool, into_puts_the_picture_into_the_game_and_leaves_every_other_byte)
+{
+    scratch_directory dir;
+    picture_write(dir, "red.png", solid(76, 36, {255, 0, 0}));
+    picture_write(dir, "blue.png", solid(76, 36, {0, 0, 255}));
+    std::string red = tile(dir, "red.png");
+    std::string blue = tile(dir, "blue.png");
+    auto dos = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    // DOS line ends; a picture with a comment after it, a game with none, and a last game
+    // that ends with the file, without a line end.
+    const std::string alpha_head = "--- mine\r\nAlpha\r\n---SLOT--- B2\r\n---ACTION--- Play\r\n"
+                                   "ALPHA.EXE\r\n";
+    const std::string alpha_tail = "--- drawn by hand\r\n---ENDGAME---\r\n\r\n";
+    const std::string beta = "Beta\r\n---ACTION--- Play\r\nBETA.EXE\r\n";
+    const std::string gamma = "Gamma\r\n---ACTION--- Play\r\nGAMMA.EXE";
+    const std::string before =
+        alpha_head + dos(blue) + alpha_tail + beta + "---ENDGAME---\r\n" + gamma;
+    dir.write("DATABASE.TXT", before);
+
+    command_result r = tool(dir, "tile red.png --into DATABASE.TXT Alpha");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    std::string after = alpha_head + dos(red) + alpha_tail + beta + "---ENDGAME---\r\n" + gamma;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), after);
+
+    r = tool(dir, "tile blue.png --into DATABASE.TXT Beta");
+    EXPECT_EQ(r.status, 0) << r.err;
+    after = alpha_head + dos(red) + alpha_tail + beta + dos(blue) + "---ENDGAME---\r\n" + gamma;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), after);
+
+    r = tool(dir, "tile red.png --into DATABASE.TXT Gamma");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The reader decodes a picture only at a marker after it.
+    after += "\r\n" + dos(red) + "---ENDGAME---\r\n";
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), after);
+    for (const char *game : {"Alpha", "Gamma"}) {
+        r = tool(dir, std::string("untile DATABASE.TXT ") + game + " shown.png");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(colours_of(picture_read(dir.path() + "/shown.png")), only({255, 0, 0}));
+    }
+
+    // A game that is not there, or twice, a file that does not read, an image that does not:
+    // nothing changes.
+    dir.write("TWICE.TXT", "Alpha\n---ENDGAME---\nAlpha\n");
+    dir.write("BAD.TXT", "Alpha\n---SLOT--- a1\n");
+    const struct {
+        const char *arguments;
+        const char *message;
+    } FAILURES[] = {
+        {"tile red.png --into DATABASE.TXT Delta", "no game named \"Delta\""},
+        {"tile red.png --into TWICE.TXT Alpha", "several games are named \"Alpha\""},
+        {"tile red.png --into BAD.TXT Alpha", "Unexpected text near: ---SLOT---a1."},
+        {"tile missing.png --into DATABASE.TXT Alpha", "cannot read missing.png"},
+        {"tile red.png --into MISSING.TXT Alpha", "cannot read MISSING.TXT"},
+    };
+    for (const auto &f : FAILURES) {
+        r = tool(dir, f.arguments);
+        EXPECT_EQ(r.status, 1) << f.arguments;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << f.arguments << "\n" << r.err;
+    }
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), after);
+    EXPECT_EQ(file_read(dir.path() + "/TWICE.TXT"), "Alpha\n---ENDGAME---\nAlpha\n");
+    EXPECT_EQ(tool(dir, "tile red.png --into DATABASE.TXT").status, 2);
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,10 @@ constexpr const char *TILE_USAGE =
     "With --into FILE GAME the picture goes straight into the database FILE as the\n"
     "picture of the game named GAME (the whole name, exactly as the file has it): it\n"
     "takes the place of the game's ---GRAPHIC--- section, or, when the game has none, is\n"
-    "put in before its ---ENDGAME---. Every other byte of the file stays as it was, its\n"
-    "line ends included. The file is written beside FILE and renamed over it once whole,\n"
+    "put in before its ---ENDGAME--- (a last game that ends with the file gets one after\n"
+    "the picture, which the launcher decodes only at a marker line after it). Every other\n"
+    "byte of the file stays as it was, its line ends included. The file is written\n"
+    "beside FILE and renamed over it once whole,\n"
     "and only after the new file has been read back with the launcher's reader, so a\n"
     "failure leaves FILE as it was. FILE must read without error and hold exactly one\n"
     "game of that name.\n"
@@ -367,8 +370,8 @@ const brivane_item *game_at(const llist *games, int index)
 
 // The file's bytes with the game's picture sections replaced by section: the first takes
 // its place (from its ---GRAPHIC--- line to its last line of text), later ones go; a game
-// without one gets it before its ---ENDGAME---, or at the end of the file when the game ends
-// with the file.
+// without one gets it before its ---ENDGAME---, or at the end of the file, with the
+// ---ENDGAME--- the reader needs to decode it, when the game ends with the file.
 std::string picture_put(const std::string &bytes, int game, const std::string &section,
                         const std::string &line_end)
 {
@@ -396,15 +399,25 @@ std::string picture_put(const std::string &bytes, int game, const std::string &s
         }
         pictures.push_back(s);
     }
+    // The reader decodes a picture at the marker after it: a game that ends with the file
+    // gets its ---ENDGAME--- when nothing else would follow the picture.
+    const bool marker_after = std::any_of(lines.begin(), lines.end(), [&](const auto &l) {
+        return l.game == game && !pictures.empty() && l.offset >= pictures[0].to &&
+               (l.role == TOOL_LINE_SLOT || l.role == TOOL_LINE_ACTION ||
+                l.role == TOOL_LINE_GRAPHIC);
+    });
+    const std::string closed =
+        endgame == std::string::npos && !marker_after ? section + "---ENDGAME---" + line_end
+                                                      : section;
     if (pictures.empty()) {
         if (endgame != std::string::npos)
             return bytes.substr(0, endgame) + section + bytes.substr(endgame);
         std::string out = bytes;
         if (!out.empty() && out.back() != '\n')
             out += line_end;
-        return out + section;
+        return out + closed;
     }
-    std::string out = bytes.substr(0, pictures[0].from) + section;
+    std::string out = bytes.substr(0, pictures[0].from) + closed;
     size_t at = pictures[0].to;
     for (size_t k = 1; k < pictures.size(); k++) {
         out += bytes.substr(at, pictures[k].from - at);
