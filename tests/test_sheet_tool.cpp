@@ -1,5 +1,6 @@
 // Tests of brivane-tool sheet: the grid's size, the pictures from the file and the ones made
 // from names, the vacant slots and the checkerboard, the reader's errors.
+#include <filesystem>
 #include <string>
 
 #include "support.h"
@@ -113,4 +114,34 @@ TEST(tool_sheet, a_faulty_database_gives_the_readers_message_and_no_picture)
     r = tool(dir, "missing.txt sheet.png");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Couldn't acquire file missing.txt.\r\n");
+}
+
+// The build's own tree is there as well, so the installed font is made unreadable to show that
+// the installed tool takes it, not the build's.
+TEST(tool_sheet, an_installed_tool_draws_with_the_font_installed_beside_it)
+{
+    namespace fs = std::filesystem;
+    scratch_directory dir;
+    const std::string build = fs::path(BRIVANE_TOOL_PATH).parent_path().parent_path().string();
+    const std::string prefix = dir.path() + "/prefix";
+    command_result r =
+        command_run(dir, "cmake --install '" + build + "' --prefix '" + prefix + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string installed = prefix + "/bin/brivane-tool";
+    dir.write("DATABASE.TXT", two_games());
+    r = command_run(dir, "'" + installed + "' sheet out.png");
+    EXPECT_EQ(r.status, 0) << r.err;
+    dir.write("prefix/share/brivane/VEVA12.CHR", "no font");
+    r = command_run(dir, "'" + installed + "' sheet out.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the font " + prefix + "/share/brivane/VEVA12.CHR"),
+              std::string::npos)
+        << r.err;
+
+    // The installed sample collection finds every program its games start.
+    const std::string collection = prefix + "/share/brivane/collection";
+    r = command_run(dir, "'" + installed + "' check --strict --root '" + collection + "' '" +
+                             collection + "/DATABASE.TXT'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -139,7 +140,10 @@ std::string tool_font_default_path()
     if (n > 0) {
         std::string exe(self, static_cast<size_t>(n));
         size_t slash = exe.rfind('/');
-        std::string installed = exe.substr(0, slash + 1) + BRIVANE_FONT_FROM_BINDIR;
+        std::string installed =
+            std::filesystem::path(exe.substr(0, slash + 1) + BRIVANE_FONT_FROM_BINDIR)
+                .lexically_normal()
+                .string();
         if (access(installed.c_str(), R_OK) == 0)
             return installed;
     }
