@@ -64,9 +64,9 @@ TEST(dos_programs, each_is_a_com_file_and_every_action_of_the_sample_finds_its_p
     }
     // The tool follows each action's CD lines through the built collection.
     scratch_directory dir;
-    command_result r = command_run(dir, "'" BRIVANE_TOOL_PATH "' check --strict --root '" +
-                                            std::string(BRIVANE_DOS_PROGRAMS_DIR) + "' '" +
-                                            SAMPLE + "'");
+    command_result r =
+        command_run(dir, "'" BRIVANE_TOOL_PATH "' check --strict --root '" +
+                             std::string(BRIVANE_DOS_PROGRAMS_DIR) + "' '" + SAMPLE + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("32 games on a 7 by 6 grid"), std::string::npos) << r.out;

@@ -61,14 +61,14 @@ uint32_t tile_colour(const scratch_directory &dir, const std::string &database,
 std::string marker_program(const std::string &marker)
 {
     static const char CODE[] = "\xB4\x3C"       // mov ah, 3Ch: create a file
-                       "\x31\xC9"       // xor cx, cx: no attributes
-                       "\xBA\x14\x01"   // mov dx, name (at 114h)
-                       "\xCD\x21"       // int 21h
-                       "\x89\xC3"       // mov bx, ax
-                       "\xB4\x3E"       // mov ah, 3Eh: close it
-                       "\xCD\x21"       // int 21h
-                       "\xB8\x00\x4C"   // mov ax, 4C00h
-                       "\xCD\x21";      // int 21h
+                               "\x31\xC9"       // xor cx, cx: no attributes
+                               "\xBA\x14\x01"   // mov dx, name (at 114h)
+                               "\xCD\x21"       // int 21h
+                               "\x89\xC3"       // mov bx, ax
+                               "\xB4\x3E"       // mov ah, 3Eh: close it
+                               "\xCD\x21"       // int 21h
+                               "\xB8\x00\x4C"   // mov ax, 4C00h
+                               "\xCD\x21";      // int 21h
     return std::string(CODE, sizeof CODE - 1) + marker + std::string(1, '\0');
 }
 
@@ -77,33 +77,34 @@ std::string marker_program(const std::string &marker)
 TEST(scan_tool, each_kind_of_game_folder_gets_its_name_and_actions_in_dos_terms)
 {
     scratch_directory dir;
-    files_make(dir, {
-                        // FILE_ID.DIZ names it; a setup program beside the game's.
-                        {"GAMES/KEEN/KEEN.EXE", "x"},
-                        {"GAMES/KEEN/SETUP.EXE", "x"},
-                        {"GAMES/KEEN/FILE_ID.DIZ", "\r\n   Commander Keen 4  \r\nGoodbye Galaxy\r\n"},
-                        // The programs one folder down, one named like that folder.
-                        {"GAMES/DOOM/DOOM2/DOOM2.EXE", "x"},
-                        {"GAMES/DOOM/DOOM2/DM.EXE", "a larger program"},
-                        {"GAMES/DOOM/README.TXT", "x"},
-                        // A start batch file among programs named otherwise: CALL, to come back.
-                        {"GAMES/ARCADE/ARC1.EXE", "x"},
-                        {"GAMES/ARCADE/ARC2.EXE", "x"},
-                        {"GAMES/ARCADE/START.BAT", "x"},
-                        // Nothing else to go by: the largest .EXE; SOUND.EXE is a setup.
-                        {"GAMES/MIX/SMALL.EXE", "x"},
-                        {"GAMES/MIX/LARGE.EXE", "a larger program"},
-                        {"GAMES/MIX/TOOL.COM", "a larger program than both"},
-                        {"GAMES/MIX/SOUND.EXE", "x"},
-                        // Named like its folder: .COM before .EXE, as DOS tries them.
-                        {"GAMES/PINBALL/PINBALL.EXE", "x"},
-                        {"GAMES/PINBALL/PINBALL.COM", "x"},
-                        {"GAMES/PINBALL/EDITOR.EXE", "a larger program"},
-                        // A host name in lower case: DOS shows it in upper case.
-                        {"GAMES/tetris/tetris.exe", "x"},
-                        // Only an installer: only a Setup action.
-                        {"GAMES/INST/INSTALL.EXE", "x"},
-                    });
+    files_make(dir,
+               {
+                   // FILE_ID.DIZ names it; a setup program beside the game's.
+                   {"GAMES/KEEN/KEEN.EXE", "x"},
+                   {"GAMES/KEEN/SETUP.EXE", "x"},
+                   {"GAMES/KEEN/FILE_ID.DIZ", "\r\n   Commander Keen 4  \r\nGoodbye Galaxy\r\n"},
+                   // The programs one folder down, one named like that folder.
+                   {"GAMES/DOOM/DOOM2/DOOM2.EXE", "x"},
+                   {"GAMES/DOOM/DOOM2/DM.EXE", "a larger program"},
+                   {"GAMES/DOOM/README.TXT", "x"},
+                   // A start batch file among programs named otherwise: CALL, to come back.
+                   {"GAMES/ARCADE/ARC1.EXE", "x"},
+                   {"GAMES/ARCADE/ARC2.EXE", "x"},
+                   {"GAMES/ARCADE/START.BAT", "x"},
+                   // Nothing else to go by: the largest .EXE; SOUND.EXE is a setup.
+                   {"GAMES/MIX/SMALL.EXE", "x"},
+                   {"GAMES/MIX/LARGE.EXE", "a larger program"},
+                   {"GAMES/MIX/TOOL.COM", "a larger program than both"},
+                   {"GAMES/MIX/SOUND.EXE", "x"},
+                   // Named like its folder: .COM before .EXE, as DOS tries them.
+                   {"GAMES/PINBALL/PINBALL.EXE", "x"},
+                   {"GAMES/PINBALL/PINBALL.COM", "x"},
+                   {"GAMES/PINBALL/EDITOR.EXE", "a larger program"},
+                   // A host name in lower case: DOS shows it in upper case.
+                   {"GAMES/tetris/tetris.exe", "x"},
+                   // Only an installer: only a Setup action.
+                   {"GAMES/INST/INSTALL.EXE", "x"},
+               });
     command_result r = tool(dir, "scan GAMES");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ARCADE\r\n---ACTION--- Play\r\nCD \\GAMES\\ARCADE\r\nCALL START.BAT\r\n"
@@ -215,12 +216,12 @@ TEST(scan_tool, the_picture_comes_from_picdir_or_the_folder_by_name_else_the_lar
                      {"GAMES/BROKEN/BROKEN.EXE", "x"},
                      {"GAMES/BROKEN/COVER.PNG", "not a picture"},
                      {"GAMES/NONE/NONE.EXE", "x"}});
-    picture_make(dir, "GAMES/NAMED/Cover.png", 76, 36, RED);       // named: it wins ...
-    picture_make(dir, "GAMES/NAMED/shot.png", 400, 300, GREEN);    // ... over a larger one
+    picture_make(dir, "GAMES/NAMED/Cover.png", 76, 36, RED);      // named: it wins ...
+    picture_make(dir, "GAMES/NAMED/shot.png", 400, 300, GREEN);   // ... over a larger one
     picture_make(dir, "GAMES/SIZED/a.png", 40, 20, RED);
-    picture_make(dir, "GAMES/SIZED/b.png", 160, 80, GREEN);        // the largest
+    picture_make(dir, "GAMES/SIZED/b.png", 160, 80, GREEN);   // the largest
     picture_make(dir, "GAMES/OWN/TITLE.PNG", 76, 36, RED);
-    picture_make(dir, "PICS/own.png", 76, 36, BLUE);               // PICDIR comes first
+    picture_make(dir, "PICS/own.png", 76, 36, BLUE);                 // PICDIR comes first
     picture_make(dir, "GAMES/BROKEN/screen1.png", 76, 36, YELLOW);   // after COVER fails
 
     command_result r = tool(dir, "scan GAMES --into DATABASE.TXT --pictures PICS");
@@ -297,7 +298,8 @@ TEST(scan_tool, a_dry_run_lists_what_would_be_added_and_writes_nothing)
     command_result r = tool(dir, "scan GAMES --into DATABASE.TXT --dry-run");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\\GAMES\\NEW\tNEW\n");
-    EXPECT_EQ(r.err, "brivane-tool scan: 1 added, 1 kept, 0 skipped (a dry run: nothing written)\n");
+    EXPECT_EQ(r.err,
+              "brivane-tool scan: 1 added, 1 kept, 0 skipped (a dry run: nothing written)\n");
     EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"),
               "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n");
     r = tool(dir, "scan GAMES --into NEW.TXT --dry-run");
@@ -310,9 +312,9 @@ TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
     scratch_directory dir;
     command_result r = tool(dir, "scan --help");
     EXPECT_EQ(r.status, 0);
-    for (const char *part : {"the only program that is not a setup program",
-                             "START.BAT, PLAY.BAT, RUN.BAT or GO.BAT", "the largest .EXE",
-                             "FILE_ID.DIZ", "--into FILE", "--pictures DIR", "--dry-run"})
+    for (const char *part :
+         {"the only program that is not a setup program", "START.BAT, PLAY.BAT, RUN.BAT or GO.BAT",
+          "the largest .EXE", "FILE_ID.DIZ", "--into FILE", "--pictures DIR", "--dry-run"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_EQ(tool(dir, "scan").status, 2);
     EXPECT_EQ(tool(dir, "scan A B").status, 2);
@@ -333,7 +335,7 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     // marker of its own where it runs.
     const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
                                 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-    const char *const GAMES[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA",  "ECHO",  "FOXTROT",
+    const char *const GAMES[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA",  "ECHO", "FOXTROT",
                                  "GOLF",  "HOTEL", "INDIA",   "JULIET", "KILO"};
     std::map<std::string, std::string> files;
     for (int i = 0; i < 11; i++) {
@@ -352,7 +354,8 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
         picture_make(dir, "c/GAMES/" + std::string(GAMES[i]) + "/cover.png", 152, 72, COLOURS[i]);
     dir.write("c/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
 
-    command_result r = command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' scan GAMES --into DATABASE.TXT)");
+    command_result r =
+        command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' scan GAMES --into DATABASE.TXT)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("12 added, 0 kept, 2 skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/A Long Folder Name"), std::string::npos) << r.err;
@@ -386,9 +389,10 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     // Enter starts the first game's Play, and DOSBox runs the batch file the menu wrote.
     fs::remove(root + "/BRIVANE.INI");
     dir.write("c/choose.txt", "100 tap RETURN\n");
-    r = command_run(dir, "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
-                         "BRIVANE_INPUT=choose.txt timeout 60 '" +
-                             std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
+    r = command_run(dir,
+                    "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
+                    "BRIVANE_INPUT=choose.txt timeout 60 '" +
+                        std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(file_read(root + "/VANERUN.BAT"),
               "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\nC:\r\nCD C:\\\r\n");

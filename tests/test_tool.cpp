@@ -84,7 +84,9 @@ TEST(tool_check, warns_on_standard_error_with_the_line_of_what_reads_but_will_no
         std::string text;
         std::string warning;   // the whole line on standard error
     } CASES[] = {
-        {"a byte-order mark", "\xEF\xBB\xBF" "Alpha\r\n",
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "Alpha\r\n",
          "DATABASE.TXT:1: warning: the file starts with a byte-order mark"},
         {"a name the font cannot draw", "Alpha\n---ENDGAME---\nCaf\xE9\n",
          "DATABASE.TXT:3: warning: the name \"Caf\xE9\" has bytes the font cannot draw (0xE9)"},
@@ -153,7 +155,7 @@ TEST(tool_check, with_a_root_it_follows_each_action_to_the_programs_it_runs)
     // The database below the root: its batch file starts in C:\MENU.
     dir.write("c/MENU/DATABASE.TXT",
               "Keen\n---ACTION--- Play\nCD \\GAMES\\KEEN\nKEEN /NOSOUND\n"   // .EXE found
-              "---ACTION--- Setup\n@cd ..\\games\\keen\nSETUP > NUL\n"        // relative, .COM
+              "---ACTION--- Setup\n@cd ..\\games\\keen\nSETUP > NUL\n"       // relative, .COM
               "---ACTION--- Start\nCD\\GAMES\\KEEN\nCALL START.BAT\nECHO done | MORE\n"
               "---ACTION--- Wrong\nCD \\GAMES\\KEEN\nSTART\nKEEN.TXT\n"
               "---ENDGAME---\n"

@@ -40,8 +40,8 @@ struct tool_command {
 };
 
 constexpr tool_command COMMANDS[] = {
-    {"scan", tool_scan},   {"check", tool_check}, {"font", tool_font},
-    {"tile", tool_tile},   {"untile", tool_untile}, {"sheet", tool_sheet},
+    {"scan", tool_scan}, {"check", tool_check},   {"font", tool_font},
+    {"tile", tool_tile}, {"untile", tool_untile}, {"sheet", tool_sheet},
 };
 
 }   // namespace

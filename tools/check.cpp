@@ -55,18 +55,17 @@ constexpr const char *CHECK_USAGE =
 
 // What COMMAND.COM (and DOSBox's shell) does itself, and what DOSBox keeps on its drive Z:.
 const char *const INTERNAL_COMMANDS[] = {
-    "BREAK", "CALL",   "CD",     "CHDIR",  "CHCP",   "CHOICE", "CLS",     "COPY",    "CTTY",
-    "DATE",  "DEL",    "DIR",    "ECHO",   "ERASE",  "EXIT",   "FOR",     "GOTO",    "IF",
-    "LH",    "LOADHIGH", "MD",   "MKDIR",  "PATH",   "PAUSE",  "PROMPT",  "RD",      "REM",
-    "REN",   "RENAME", "RMDIR",  "SET",    "SHIFT",  "TIME",   "TYPE",    "VER",     "VERIFY",
-    "VOL",   "ATTRIB", "MOUNT",  "IMGMOUNT", "MEM",  "CONFIG", "LOADFIX", "RESCAN",  "INTRO",
-    "BOOT",  "KEYB",   "MIXER",  "LOADROM",
+    "BREAK", "CALL",     "CD",    "CHDIR",    "CHCP",  "CHOICE", "CLS",     "COPY",   "CTTY",
+    "DATE",  "DEL",      "DIR",   "ECHO",     "ERASE", "EXIT",   "FOR",     "GOTO",   "IF",
+    "LH",    "LOADHIGH", "MD",    "MKDIR",    "PATH",  "PAUSE",  "PROMPT",  "RD",     "REM",
+    "REN",   "RENAME",   "RMDIR", "SET",      "SHIFT", "TIME",   "TYPE",    "VER",    "VERIFY",
+    "VOL",   "ATTRIB",   "MOUNT", "IMGMOUNT", "MEM",   "CONFIG", "LOADFIX", "RESCAN", "INTRO",
+    "BOOT",  "KEYB",     "MIXER", "LOADROM",
 };
 
 const char *const PROGRAM_EXTENSIONS[] = {"COM", "EXE", "BAT"};   // the order DOS tries them
 
-constexpr const char *BASE64 =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+constexpr const char *BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 struct warning {
     int line;
@@ -195,8 +194,8 @@ std::string dos_path_text(const std::vector<std::string> &parts)
 bool dos_path_resolve(const std::vector<std::string> &cwd, const std::string &path,
                       std::vector<std::string> *out)
 {
-    std::vector<std::string> parts = path.size() && path[0] == '\\' ? std::vector<std::string>{}
-                                                                     : cwd;
+    std::vector<std::string> parts =
+        path.size() && path[0] == '\\' ? std::vector<std::string>{} : cwd;
     size_t at = 0;
     while (at <= path.size()) {
         size_t end = path.find('\\', at);
@@ -218,7 +217,8 @@ bool dos_path_resolve(const std::vector<std::string> &cwd, const std::string &pa
 
 // Follows one action's commands on the drive: where its CD lines lead and whether each
 // program it runs is there.
-void action_follow(dos_drive *drive, const std::vector<std::string> &start, const std::string &root_name,
+void action_follow(dos_drive *drive, const std::vector<std::string> &start,
+                   const std::string &root_name,
                    const std::vector<const tool_database_line *> &commands,
                    const std::string &action, std::vector<warning> *out)
 {
@@ -266,8 +266,8 @@ void action_follow(dos_drive *drive, const std::vector<std::string> &start, cons
         size_t from = 0;
         while (from <= line.size()) {
             size_t bar = line.find('|', from);
-            std::string segment = line.substr(from, bar == std::string::npos ? std::string::npos
-                                                                               : bar - from);
+            std::string segment =
+                line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
             from = bar == std::string::npos ? line.size() + 1 : bar + 1;
             segment.erase(0, segment.find_first_not_of("@ \t"));
             std::string word = first_word(segment);
@@ -290,8 +290,8 @@ void action_follow(dos_drive *drive, const std::vector<std::string> &start, cons
             }
             size_t slash = program.rfind('\\');
             std::vector<std::string> folder;
-            if (!dos_path_resolve(cwd, slash == std::string::npos ? "" : program.substr(0, slash + 1),
-                                  &folder))
+            if (!dos_path_resolve(
+                    cwd, slash == std::string::npos ? "" : program.substr(0, slash + 1), &folder))
                 folder = cwd;
             if (slash == std::string::npos)
                 folder = cwd;
@@ -317,8 +317,9 @@ void action_follow(dos_drive *drive, const std::vector<std::string> &start, cons
                 }
             }
             if (found.empty()) {
-                out->push_back({l->number, "\"" + action + "\" runs " + word + ", which is not in " +
-                                               dos_path_text(folder) + " under " + root_name});
+                out->push_back({l->number, "\"" + action + "\" runs " + word +
+                                               ", which is not in " + dos_path_text(folder) +
+                                               " under " + root_name});
             } else if (!called && found.size() > 4 && found.substr(found.size() - 4) == ".BAT") {
                 out->push_back({l->number, "\"" + action + "\" runs the batch file " + found +
                                                " without CALL: DOS does not come back from it to "
@@ -356,9 +357,10 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
             game_names.push_back(l.text);
             std::string bad = undrawable(l.text);
             if (!bad.empty())
-                out.push_back({l.number, "the name \"" + l.text + "\" has bytes the font cannot "
-                                                                  "draw (" + bad +
-                                             "): it shows with letters missing"});
+                out.push_back({l.number, "the name \"" + l.text +
+                                             "\" has bytes the font cannot "
+                                             "draw (" +
+                                             bad + "): it shows with letters missing"});
             auto first = names.emplace(l.text, l.number);
             if (!first.second)
                 out.push_back({l.number, "a second game named \"" + l.text +
@@ -380,8 +382,9 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
                 out.push_back({l.number, "control bytes (" + bad + ") in a command line of \"" +
                                              game + "\""});
             if (next && is_marker(next->role) && name_like(l.text))
-                out.push_back({l.number, "\"" + l.text + "\" reads like a game's name among the "
-                                                         "commands of \"" +
+                out.push_back({l.number, "\"" + l.text +
+                                             "\" reads like a game's name among the "
+                                             "commands of \"" +
                                              game + "\": is a ---ENDGAME--- missing before it?"});
             break;
         }
@@ -389,14 +392,14 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
         case TOOL_LINE_PICTURE: {
             // The reader ignores text after a complete picture: a name there is a game lost.
             uint8_t pixels[TILE_GRAPHIC_SIZE];
-            const bool complete =
-                !picture.empty() &&
-                brivane_tile_graphic_from_base64(pixels, picture.c_str(),
-                                                 static_cast<uint16_t>(picture.size()));
+            const bool complete = !picture.empty() && brivane_tile_graphic_from_base64(
+                                                          pixels, picture.c_str(),
+                                                          static_cast<uint16_t>(picture.size()));
             picture += l.text;
             if (complete && next && is_marker(next->role) && name_like(l.text))
-                out.push_back({l.number, "\"" + l.text + "\" reads like a game's name after the "
-                                                         "end of the picture of \"" +
+                out.push_back({l.number, "\"" + l.text +
+                                             "\" reads like a game's name after the "
+                                             "end of the picture of \"" +
                                              game + "\": is a ---ENDGAME--- missing before it?"});
             else if (l.text.find_first_not_of(BASE64) != std::string::npos)
                 out.push_back({l.number, "a line of the picture of \"" + game +
@@ -463,8 +466,7 @@ int tool_check(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--strict") == 0) {
             strict = true;
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
-            std::fprintf(stderr, "brivane-tool check: no option '%s'\n\n%s", argv[i],
-                         CHECK_USAGE);
+            std::fprintf(stderr, "brivane-tool check: no option '%s'\n\n%s", argv[i], CHECK_USAGE);
             return 2;
         } else if (filename) {
             std::fprintf(stderr, "brivane-tool check: one file at most\n\n%s", CHECK_USAGE);

@@ -90,8 +90,8 @@ const char *const SETUP_NAMES[] = {"SETUP",    "INSTALL", "SETSOUND", "SOUND",  
 const char *const START_BATCHES[] = {"START", "PLAY", "RUN", "GO"};
 const char *const PICTURE_EXTENSIONS[] = {"PNG", "JPG", "JPEG", "GIF", "BMP"};
 const char *const PICTURE_NAMES[] = {"COVER", "TITLE", "SCREEN"};
-const char *const DEVICE_NAMES[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3",
-                                    "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+const char *const DEVICE_NAMES[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                    "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
 
 std::string upper(std::string s)
 {
@@ -129,8 +129,7 @@ std::string dos_name_fault(const std::string &name)
             return std::string("holds '") + static_cast<char>(c) + "', which DOS names cannot";
     }
     if (base.empty() || base.size() > 8 || extension.size() > 3 ||
-        extension.find('.') != std::string::npos ||
-        (dot != std::string::npos && extension.empty()))
+        extension.find('.') != std::string::npos || (dot != std::string::npos && extension.empty()))
         return "is not a DOS 8.3 name (up to 8 characters, a dot and up to 3)";
     if (one_of(upper(base), DEVICE_NAMES))
         return "is the name of a DOS device";
@@ -301,8 +300,8 @@ std::string diz_line_name(const std::string &line)
         text.resize(DATABASE_LINE_PIECE);
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
-    bool shows = std::any_of(text.begin(), text.end(),
-                             [](unsigned char c) { return std::isalnum(c) != 0; });
+    bool shows =
+        std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
     return shows ? text : "";
 }
 
@@ -368,19 +367,18 @@ std::vector<fs::path> pictures_of(const fs::path &dir, const std::vector<entry> 
 
 // A game folder's findings.
 struct game {
-    std::string folder;     // its name on the host, for messages
-    std::string dos_path;   // \GAMES\KEEN: the folder its actions change to
-    std::string game_path;  // the game folder's own DOS path, to know it in FILE
+    std::string folder;      // its name on the host, for messages
+    std::string dos_path;    // \GAMES\KEEN: the folder its actions change to
+    std::string game_path;   // the game folder's own DOS path, to know it in FILE
     std::string name;
-    std::string play;    // the command lines that run it; empty when none
+    std::string play;   // the command lines that run it; empty when none
     std::string setup;
     std::string section;   // the ---GRAPHIC--- section; empty when none
 };
 
 std::string run_line(const entry &program)
 {
-    return extension_of(program.dos_name) == "BAT" ? "CALL " + program.dos_name
-                                                   : program.dos_name;
+    return extension_of(program.dos_name) == "BAT" ? "CALL " + program.dos_name : program.dos_name;
 }
 
 std::string block_of(const game &g, const std::string &e)
@@ -518,7 +516,8 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
         std::vector<std::string> holding;
         for (const entry &e : top) {
             std::vector<entry> listed;
-            if (!e.directory || !dos_name_fault(e.name).empty() || !entries_list(path / e.name, &listed) ||
+            if (!e.directory || !dos_name_fault(e.name).empty() ||
+                !entries_list(path / e.name, &listed) ||
                 std::none_of(listed.begin(), listed.end(), is_program))
                 continue;
             holding.push_back(e.name);
@@ -667,10 +666,10 @@ int tool_scan(int argc, char **argv)
         bool faulty = std::any_of(lines.begin(), lines.end(), [](const tool_database_line &l) {
             return l.role == TOOL_LINE_FAULT;
         });
-        if (faulty || (games_before == 0 && std::any_of(lines.begin(), lines.end(),
-                                                        [](const tool_database_line &l) {
-                                                            return l.role == TOOL_LINE_NAME;
-                                                        })))
+        if (faulty || (games_before == 0 &&
+                       std::any_of(lines.begin(), lines.end(), [](const tool_database_line &l) {
+                           return l.role == TOOL_LINE_NAME;
+                       })))
             return failure(std::string(o.into) +
                            " does not read (see the reader's message above): mend it first, "
                            "brivane-tool check tells what the launcher makes of it");
@@ -749,8 +748,8 @@ int tool_scan(int argc, char **argv)
         for (const game &g : added)
             result += (result.empty() ? "" : e) + block_of(g, e);
         if (!result_verify(result, games_before, added))
-            return failure(std::string("the new blocks would not read back as written; ") +
-                           o.into + " is left as it was");
+            return failure(std::string("the new blocks would not read back as written; ") + o.into +
+                           " is left as it was");
         if (!tool_file_write_replacing(o.into, std::vector<uint8_t>(result.begin(), result.end()),
                                        &error))
             return failure(error);

@@ -406,9 +406,9 @@ std::string picture_put(const std::string &bytes, int game, const std::string &s
                (l.role == TOOL_LINE_SLOT || l.role == TOOL_LINE_ACTION ||
                 l.role == TOOL_LINE_GRAPHIC);
     });
-    const std::string closed =
-        endgame == std::string::npos && !marker_after ? section + "---ENDGAME---" + line_end
-                                                      : section;
+    const std::string closed = endgame == std::string::npos && !marker_after
+                                   ? section + "---ENDGAME---" + line_end
+                                   : section;
     if (pictures.empty()) {
         if (endgame != std::string::npos)
             return bytes.substr(0, endgame) + section + bytes.substr(endgame);
@@ -470,10 +470,10 @@ int picture_into(const char *filename, const char *name, const std::string &imag
     const int index = game_index_of(&games, name);
     if (index < 0) {
         brivane_database_items_free(&games);
-        return failure("tile", index == -1 ? std::string("no game named \"") + name + "\" in " +
-                                                 filename
-                                           : std::string("several games are named \"") + name +
-                                                 "\" in " + filename + "; rename one first");
+        return failure("tile", index == -1
+                                   ? std::string("no game named \"") + name + "\" in " + filename
+                                   : std::string("several games are named \"") + name + "\" in " +
+                                         filename + "; rename one first");
     }
     const std::string line_end = tool_line_end_of(bytes);
     std::string section;
@@ -548,8 +548,7 @@ int tool_tile(int argc, char **argv)
             dither = false;
         } else if (std::strcmp(argv[i], "--into") == 0) {
             if (i + 2 >= argc)
-                return usage_error("tile", "--into needs a database and a game's name",
-                                   TILE_USAGE);
+                return usage_error("tile", "--into needs a database and a game's name", TILE_USAGE);
             into = argv[++i];
             game = argv[++i];
         } else if (std::strncmp(argv[i], "--", 2) == 0) {

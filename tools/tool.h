@@ -82,14 +82,14 @@ bool tool_tile_section_make(const std::string &image_path, tool_tile_mode mode, 
 enum tool_line_role {
     TOOL_LINE_BLANK,
     TOOL_LINE_COMMENT,
-    TOOL_LINE_NAME,      // opens a game
+    TOOL_LINE_NAME,   // opens a game
     TOOL_LINE_SLOT,
     TOOL_LINE_ACTION,    // opens an action
     TOOL_LINE_COMMAND,   // a command line of the open action
     TOOL_LINE_GRAPHIC,   // opens a picture section
     TOOL_LINE_PICTURE,   // base64 text of the open picture section
     TOOL_LINE_ENDGAME,
-    TOOL_LINE_FAULT,     // the reader stops here with its message; every later line too
+    TOOL_LINE_FAULT,   // the reader stops here with its message; every later line too
 };
 
 // One piece of the file as the reader takes it.
