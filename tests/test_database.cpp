@@ -551,3 +551,123 @@ TEST_F(database_test, every_failed_allocation_of_the_sample_collection_ends_clea
     EXPECT_EQ(read(text).games.size(), 32u);
     EXPECT_GT(n, 40u);
 }
+
+namespace {
+
+// A picture in one colour, in column runs: the mode, the colour, then 2735 zero flags.
+std::string one_colour_picture(uint8_t colour)
+{
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    return std::string("B") + alphabet[colour >> 2] + alphabet[(colour & 3) << 4] +
+           std::string(456, 'A');
+}
+
+// Game i is named g<i> and shown in colour i; its picture is split over lines of 40 and one
+// line of it given by bad, when that is not empty.
+std::string pictured_game(int i, const std::string &slot = "", const std::string &bad = "")
+{
+    std::string text = "g" + std::to_string(i) + "\n";
+    if (!slot.empty())
+        text += "---SLOT--- " + slot + "\n";
+    text += "---ACTION--- Play\nGAME.EXE\n---GRAPHIC---\n";
+    const std::string picture = bad.empty() ? one_colour_picture(static_cast<uint8_t>(i)) : bad;
+    for (size_t at = 0; at < picture.size(); at += 40)
+        text += picture.substr(at, 40) + "\n";
+    return text + "---ENDGAME---\n";
+}
+
+bool picture_all(const brivane_item *game, uint8_t colour)
+{
+    return std::all_of(game->tile_graphic, game->tile_graphic + TILE_GRAPHIC_SIZE,
+                       [colour](uint8_t b) { return b == colour; });
+}
+
+}   // namespace
+
+// 240 games without slot lines, then ten more, one of which asks for Z9: the grid keeps it
+// and drops the last games before it. The late game's picture (given in two sections, the
+// first ended by its slot line, with a comment and a blank line inside) is decoded from the
+// file once it is placed; the grid is the one the reader that decodes every picture gives.
+TEST_F(grid_test, only_placed_games_have_their_pictures_decoded_the_late_ones_too)
+{
+    std::string text;
+    for (int i = 0; i < 250; i++) {
+        if (i != 245) {
+            text += pictured_game(i);
+            continue;
+        }
+        text += "g245\n---GRAPHIC---\n" + one_colour_picture(7).substr(0, 200) + "\n" +
+                one_colour_picture(7).substr(200) + "\n---SLOT--- Z9\n";
+        const std::string picture = one_colour_picture(245);
+        text += picture.substr(0, 30) + "\n--- a remark\n\n" + picture.substr(30) + "\n";
+        text += "---ENDGAME---\n";
+    }
+    std::string path = dir.write("DATABASE.TXT", text);
+    stdout_capture out;
+    db = brivane_database_extract_grid_from_file(path.c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(out.text(), "");
+    ASSERT_NE(db->grid[25][8], nullptr);
+    EXPECT_STREQ(db->grid[25][8]->name, "g245");
+
+    llist games = brivane_database_extract_items_from_file(path.c_str());
+    brivane_database *every = brivane_database_assemble_grid(&games);
+    ASSERT_NE(every, nullptr);
+    int placed = 0;
+    for (int x = 0; x < DATABASE_GRID_COLUMNS; x++) {
+        for (int y = 0; y < DATABASE_GRID_ROWS; y++) {
+            const brivane_item *game = db->grid[x][y];
+            const brivane_item *same = every->grid[x][y];
+            ASSERT_NE(game, nullptr);
+            ASSERT_NE(same, nullptr);
+            EXPECT_STREQ(game->name, same->name);
+            EXPECT_EQ(game->tile_graphic_missing, 0) << game->name;
+            EXPECT_TRUE(picture_all(game, static_cast<uint8_t>(std::atoi(game->name + 1))))
+                << game->name;
+            EXPECT_EQ(std::memcmp(game->tile_graphic, same->tile_graphic, TILE_GRAPHIC_SIZE), 0);
+            placed++;
+        }
+    }
+    EXPECT_EQ(placed, 234);
+    EXPECT_EQ(llist_length(&games), 16u);
+    brivane_database_free(every);
+    llist_for_all_items(&games, item_free);
+    llist_remove_item_all(&games);
+}
+
+// A bad picture gives its message and ends the reading where it stands, whether or not the
+// grid would have kept its game: the same output as decoding every picture gives.
+TEST_F(grid_test, a_bad_picture_of_a_game_the_grid_would_drop_still_fails_the_reading)
+{
+    struct bad_case {
+        int game;
+        std::string text;
+    };
+    const bad_case cases[] = {
+        {238, "D" + std::string(458, 'A')},            // an unknown mode
+        {239, one_colour_picture(9).substr(0, 458)},   // one character short
+        {236, std::string(3648, 'A')},                 // a raw picture one character short
+        {3, one_colour_picture(3).substr(0, 100)},     // a game the grid keeps
+    };
+    for (const bad_case &c : cases) {
+        std::string text;
+        for (int i = 0; i < 242; i++)
+            text += pictured_game(i, "", i == c.game ? c.text : "");
+        text += "a line outside any section\n";
+        std::string path = dir.write("DATABASE.TXT", text);
+        std::string printed;
+        {
+            stdout_capture out;
+            db = brivane_database_extract_grid_from_file(path.c_str());
+            printed = out.text();
+        }
+        EXPECT_EQ(db, nullptr) << c.game;
+        EXPECT_EQ(printed,
+                  "Failure decoding base64 encoded image for g" + std::to_string(c.game) + ".\r\n");
+        stdout_capture out;
+        llist games = brivane_database_extract_items_from_file(path.c_str());
+        EXPECT_EQ(out.text(), printed);
+        EXPECT_EQ(games.first, nullptr);
+    }
+}

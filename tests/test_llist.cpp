@@ -114,6 +114,21 @@ TEST_F(llist_test, failed_append_leaves_the_list_as_it_was)
     EXPECT_EQ(only->next, nullptr);
 }
 
+TEST_F(llist_test, appending_after_a_kept_node_puts_data_there_and_a_failure_changes_nothing)
+{
+    llist_item *last = llist_append_item_after(&list, nullptr, &p);
+    ASSERT_NE(last, nullptr);
+    last = llist_append_item_after(&list, last, &q);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(llist_append_item_after(&list, list.first, &r), list.first->next);
+    EXPECT_NE(llist_append_item_after(&list, nullptr, &r), nullptr);
+    EXPECT_EQ(contents(&list), (std::vector<void *>{&r, &p, &r, &q}));
+    EXPECT_EQ(last->next, nullptr);
+    memory_fail_allocation(1);
+    EXPECT_EQ(llist_append_item_after(&list, last, &p), nullptr);
+    EXPECT_EQ(contents(&list), (std::vector<void *>{&r, &p, &r, &q}));
+}
+
 TEST_F(llist_test, action_may_release_the_datum_it_is_given)
 {
     for (int i = 0; i < 3; i++)

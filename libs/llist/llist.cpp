@@ -89,6 +89,23 @@ int16_t llist_append_item_end(llist *list, void *data)
     return 1;
 }
 
+// Puts data in a new node right after the node after, or first in the list when after is
+// null, and gives the new node: a caller that keeps the last node so appends without walking
+// the list. after must be a node of list. Null, with the list unchanged, when no node can be
+// allocated.
+llist_item *llist_append_item_after(llist *list, llist_item *after, void *data)
+{
+    BRIVANE_ASSERT(list);
+    llist_item *item = item_allocate();
+    if (!item)
+        return nullptr;
+    item->data = data;
+    llist_item **link = after ? &after->next : &list->first;
+    item->next = *link;
+    *link = item;
+    return item;
+}
+
 // Releases every node and leaves the list empty; the data are not touched.
 void llist_remove_item_all(llist *list)
 {

@@ -28,6 +28,7 @@ int16_t llist_is_empty(const llist *list);
 llist_item **llist_locate_llist_item_pointer(llist *list, const void *data);
 void llist_remove_item(llist *list, const void *data);
 int16_t llist_append_item_end(llist *list, void *data);
+llist_item *llist_append_item_after(llist *list, llist_item *after, void *data);
 void llist_remove_item_all(llist *list);
 void llist_for_all_items(llist *list, llist_data_action data_action);
 void llist_for_all_items_parameter(llist *list, llist_data_parameter_action data_action,

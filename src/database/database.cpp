@@ -39,8 +39,26 @@ enum parser_state {
     STATE_IN_PICTURE = 3,
 };
 
+// A picture left to decode once the grid is known: the game, and where the text of its last
+// picture section starts in the file.
+struct late_picture {
+    brivane_item *game;
+    long offset;
+};
+
+// The pictures of games read after the grid's 234 cells, which the grid may drop: they are
+// only checked as they are read (so that a bad one gives its message just where decoding it
+// would), and decoded from the file again if their game is placed.
+struct late_pictures {
+    late_picture *notes;
+    size_t count;
+    size_t capacity;
+};
+
 struct parser {
     llist games;
+    llist_item *games_last;   // the last node of games: appending does not walk the list
+    size_t games_read;
     brivane_item *game;
     brivane_action *action;
     char *picture_text;   // the picture section's lines so far; null while none
@@ -48,15 +66,56 @@ struct parser {
     int16_t last_slot_x;
     int16_t last_slot_y;
     parser_state state;
+    std::FILE *file;
+    late_pictures *late;   // null: every picture is decoded as it is read
+    long section_offset;   // where the open picture section's text starts; -1 to decode it
 };
 
-// Decodes the picture text gathered so far into the current game and forgets it. A section
-// that gathered no text has no picture to decode and counts as a failed decode.
+// A picture section starts (its marker, or a slot line within it, was just read): the text of
+// a game past the grid's cells is noted by where it starts in the file.
+void picture_section_start(parser *p)
+{
+    p->section_offset = -1;
+    if (p->late && p->games_read > static_cast<size_t>(DATABASE_GRID_SLOTS))
+        p->section_offset = std::ftell(p->file);
+}
+
+// Notes the game's picture for later, replacing the note of its own earlier section. False
+// when no memory is left for the note: the picture is then decoded at once.
+bool late_note(parser *p)
+{
+    late_pictures *late = p->late;
+    if (late->count > 0 && late->notes[late->count - 1].game == p->game) {
+        late->notes[late->count - 1].offset = p->section_offset;
+        return true;
+    }
+    if (late->count == late->capacity) {
+        const size_t capacity = late->capacity ? 2 * late->capacity : 64;
+        late_picture *notes = static_cast<late_picture *>(
+            memory_reallocate(late->notes, capacity * sizeof(late_picture)));
+        if (!notes)
+            return false;
+        late->notes = notes;
+        late->capacity = capacity;
+    }
+    late->notes[late->count++] = {p->game, p->section_offset};
+    return true;
+}
+
+// Decodes the picture text gathered so far into the current game, or checks it and notes it
+// for later (see late_pictures), and forgets it. A section that gathered no text has no
+// picture to decode and counts as a failed decode.
 bool picture_end(parser *p)
 {
-    bool decoded = p->picture_text &&
-                   brivane_tile_graphic_from_base64(p->game->tile_graphic, p->picture_text,
-                                                    static_cast<uint16_t>(p->picture_length));
+    const uint16_t length = static_cast<uint16_t>(p->picture_length);
+    bool decoded = false;
+    bool later = false;
+    if (p->picture_text && p->section_offset >= 0) {
+        decoded = brivane_tile_graphic_base64_check(p->picture_text, length) != 0;
+        later = decoded && late_note(p);
+    }
+    if (p->picture_text && !later)
+        decoded = brivane_tile_graphic_from_base64(p->game->tile_graphic, p->picture_text, length);
     memory_release(p->picture_text);
     p->picture_text = nullptr;
     p->picture_length = 0;
@@ -64,7 +123,8 @@ bool picture_end(parser *p)
         std::printf("Failure decoding base64 encoded image for %s.\r\n", p->game->name);
         return false;
     }
-    p->game->tile_graphic_missing = 0;
+    if (!later)
+        p->game->tile_graphic_missing = 0;
     return true;
 }
 
@@ -118,11 +178,14 @@ bool game_open(parser *p, const char *line)
     game->name = name;
     game->slot_x = p->last_slot_x;
     game->slot_y = p->last_slot_y;
-    if (!llist_append_item_end(&p->games, game)) {
+    llist_item *node = llist_append_item_after(&p->games, p->games_last, game);
+    if (!node) {
         std::printf("Out of memory handling new game.\r\n");
         brivane_item_free(game);
         return false;
     }
+    p->games_last = node;
+    p->games_read++;
     p->game = game;
     p->state = STATE_IN_GAME;
     return true;
@@ -199,9 +262,16 @@ bool line_handle(parser *p, char *line)
     }
     switch (a.kind) {
     case LINE_KIND_TEXT: std::printf("Unexpected text near: %s.\r\n", line); return false;
-    case LINE_KIND_SLOT: return slot_set(p, a);
+    case LINE_KIND_SLOT:
+        // Within a picture section the text that follows starts a new picture.
+        if (p->state == STATE_IN_PICTURE)
+            picture_section_start(p);
+        return slot_set(p, a);
     case LINE_KIND_ACTION: return action_open(p, a.action_name);
-    case LINE_KIND_GRAPHIC: p->state = STATE_IN_PICTURE; return true;
+    case LINE_KIND_GRAPHIC:
+        p->state = STATE_IN_PICTURE;
+        picture_section_start(p);
+        return true;
     default: BRIVANE_ASSERT(0); return false;
     }
 }
@@ -278,6 +348,112 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 bool ascii_letter_or_digit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The games of filename as brivane_database_extract_items_from_file reads them; with late
+// not null, the pictures of games past the grid's cells are only checked and noted there.
+llist items_read(const char *filename, late_pictures *late)
+{
+    parser p{};
+    llist_initialise(&p.games);
+    p.state = STATE_EXPECTING_GAME;
+    p.late = late;
+    p.section_offset = -1;
+
+    // A device (or, on a host, a directory or a pipe) is no file to read: it may never end.
+    std::FILE *file = pc_dos_name_is_device(filename) ? nullptr : std::fopen(filename, "rb");
+    if (!file) {
+        std::printf("Couldn't acquire file %s.\r\n", filename);
+        return p.games;
+    }
+    p.file = file;
+    char line[DATABASE_LINE_PIECE + 1];
+    bool failed = false;
+    while (!failed && !std::feof(file)) {
+        std::memset(line, 0, sizeof line);
+        bool read = std::fgets(line, sizeof line, file) != nullptr;
+        // A NUL ends the text of its piece; a piece that starts with one is no text at all,
+        // and no blank line either, or an endless run of them would never end the reading.
+        if (std::ferror(file) || (read && line[0] == '\0')) {
+            line[DATABASE_LINE_PIECE] = '\0';
+            std::printf("Error reading near %s.\r\n", line);
+            failed = true;
+            break;
+        }
+        if (!read)
+            break;
+        string_whitespace_strip_in_place(line);
+        if (*line)
+            failed = !line_handle(&p, line);
+    }
+    std::fclose(file);
+    // A picture section still open at the end of the file is not decoded.
+    memory_release(p.picture_text);
+    if (failed) {
+        brivane_database_items_free(&p.games);
+        if (late)
+            late->count = 0;
+    }
+    return p.games;
+}
+
+// The text of the picture section that starts at offset, read as the parser read it: pieces
+// of lines, stripped, blank and comment lines skipped, up to the next marker. Null when it
+// cannot be read again (the file changed or memory ran out); the caller releases it.
+char *late_text_read(std::FILE *file, long offset, uint16_t *length)
+{
+    if (std::fseek(file, offset, SEEK_SET) != 0)
+        return nullptr;
+    char *text = nullptr;
+    size_t text_length = 0;
+    char line[DATABASE_LINE_PIECE + 1];
+    while (std::fgets(line, sizeof line, file) && line[0] != '\0') {
+        string_whitespace_strip_in_place(line);
+        if (!*line)
+            continue;
+        const line_analysis a = brivane_database_line_analyse_for_dashes(line);
+        if (a.kind == LINE_KIND_COMMENT)
+            continue;
+        if (a.kind != LINE_KIND_TEXT)
+            break;
+        const size_t line_length = std::strlen(line);
+        if (text_length + line_length > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT))
+            break;
+        char *longer = static_cast<char *>(memory_reallocate(text, text_length + line_length + 1));
+        if (!longer)
+            break;
+        text = longer;
+        std::memcpy(text + text_length, line, line_length + 1);
+        text_length += line_length;
+    }
+    *length = static_cast<uint16_t>(text_length);
+    return text;
+}
+
+// Decodes the noted pictures of the games the grid placed (a placed game stands in the cell
+// its slot names), reading their text from filename again. A picture that cannot be read again
+// leaves its game flagged as missing one, to be generated. Cannot fail.
+void late_pictures_decode(const char *filename, const brivane_database *db,
+                          const late_pictures *late)
+{
+    std::FILE *file = nullptr;
+    for (size_t i = 0; i < late->count; i++) {
+        brivane_item *game = late->notes[i].game;
+        if (db->grid[game->slot_x][game->slot_y] != game)
+            continue;
+        if (!file && !pc_dos_name_is_device(filename))
+            file = std::fopen(filename, "rb");
+        if (!file)
+            return;
+        uint16_t length = 0;
+        char *text = late_text_read(file, late->notes[i].offset, &length);
+        if (text && length > 0 &&
+            brivane_tile_graphic_from_base64(game->tile_graphic, text, length))
+            game->tile_graphic_missing = 0;
+        memory_release(text);
+    }
+    if (file)
+        std::fclose(file);
 }
 
 }   // namespace
@@ -413,42 +589,7 @@ void brivane_action_free(brivane_action *a)
 llist brivane_database_extract_items_from_file(const char *filename)
 {
     BRIVANE_ASSERT(filename);
-    parser p{};
-    llist_initialise(&p.games);
-    p.state = STATE_EXPECTING_GAME;
-
-    // A device (or, on a host, a directory or a pipe) is no file to read: it may never end.
-    std::FILE *file = pc_dos_name_is_device(filename) ? nullptr : std::fopen(filename, "rb");
-    if (!file) {
-        std::printf("Couldn't acquire file %s.\r\n", filename);
-        return p.games;
-    }
-    char line[DATABASE_LINE_PIECE + 1];
-    bool failed = false;
-    while (!failed && !std::feof(file)) {
-        std::memset(line, 0, sizeof line);
-        bool read = std::fgets(line, sizeof line, file) != nullptr;
-        // A NUL ends the text of its piece; a piece that starts with one is no text at all,
-        // and no blank line either, or an endless run of them would never end the reading.
-        if (std::ferror(file) || (read && line[0] == '\0')) {
-            line[DATABASE_LINE_PIECE] = '\0';
-            std::printf("Error reading near %s.\r\n", line);
-            failed = true;
-            break;
-        }
-        if (!read)
-            break;
-        string_whitespace_strip_in_place(line);
-        if (*line)
-            failed = !line_handle(&p, line);
-    }
-    std::fclose(file);
-    // A picture section still open at the end of the file is not decoded.
-    memory_release(p.picture_text);
-    if (failed) {
-        brivane_database_items_free(&p.games);
-    }
-    return p.games;
+    return items_read(filename, nullptr);
 }
 
 // Places the games of extracted_items on a new grid: first every free declared slot, then
@@ -478,12 +619,20 @@ brivane_database *brivane_database_assemble_grid(llist *extracted_items)
 }
 
 // Reads filename and places its games on the grid; games beyond the 234 cells are
-// released. Null when the file yields no games (the reader has printed why, if it failed)
-// or memory runs out. The caller releases the result with brivane_database_free.
+// released. The file is read as brivane_database_extract_items_from_file reads it, with the
+// same messages, but only the pictures of placed games are decoded, so that a long file costs
+// a check per picture past the grid's size. Null when the file yields no games (the reader
+// has printed why, if it failed) or memory runs out. The caller releases the result with
+// brivane_database_free.
 brivane_database *brivane_database_extract_grid_from_file(const char *filename)
 {
-    llist games = brivane_database_extract_items_from_file(filename);
+    BRIVANE_ASSERT(filename);
+    late_pictures late{};
+    llist games = items_read(filename, &late);
     brivane_database *db = brivane_database_assemble_grid(&games);
+    if (db)
+        late_pictures_decode(filename, db, &late);
+    memory_release(late.notes);
     brivane_database_items_free(&games);
     return db;
 }
