@@ -206,6 +206,23 @@ TEST(scan_tool, a_name_from_file_id_diz_reads_back_as_written)
     }
 }
 
+TEST(scan_tool, no_two_games_get_one_name_and_no_name_reads_as_a_comment)
+{
+    scratch_directory dir;
+    files_make(dir, {{"GAMES/KEEN4/KEEN4.EXE", "x"},
+                     {"GAMES/KEEN4/FILE_ID.DIZ", "Commander Keen\n"},
+                     {"GAMES/KEEN5/KEEN5.EXE", "x"},
+                     {"GAMES/KEEN5/FILE_ID.DIZ", "Commander Keen\n"},
+                     {"GAMES/---/GAME.EXE", "x"}});
+    dir.write("DATABASE.TXT", "Commander Keen\n---ACTION--- Play\nCD \\KEEN\nKEEN.EXE\n");
+    command_result r = tool(dir, "scan GAMES --into DATABASE.TXT");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool(dir, "check --strict");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "A1 Commander Keen\nA2 Game in \\GAMES\\---\nA3 Commander Keen (KEEN4)\n"
+                     "A4 Commander Keen (KEEN5)\n4 games on a 1 by 4 grid\n");
+}
+
 TEST(scan_tool, the_picture_comes_from_picdir_or_the_folder_by_name_else_the_largest)
 {
     scratch_directory dir;

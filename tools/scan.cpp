@@ -39,7 +39,8 @@ constexpr const char *SCAN_USAGE =
     "The game's name: the first line of its FILE_ID.DIZ (the description file DOS\n"
     "archives carry) with a letter or digit on it, without the bytes the menu's font\n"
     "cannot draw, cut to the 89 characters the launcher reads in a line; else the\n"
-    "folder's name.\n"
+    "folder's name. A name that another game has already gets its folder's name after\n"
+    "it, in brackets.\n"
     "\n"
     "Its actions, each changing to the game's folder first (CD \\GAMES\\KEEN):\n"
     "  Play    runs the main program, the first of these that there is:\n"
@@ -555,8 +556,11 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
     g->name = diz_name(path, top);
     if (g->name.empty() && programs == &inner)
         g->name = diz_name(program_dir, inner);
+    // A folder's name may start with hyphens, which would make the line a comment.
     if (g->name.empty())
-        g->name = folder.name;
+        g->name = diz_line_name(folder.name);
+    if (g->name.empty())
+        g->name = "Game in " + g->game_path;
 
     std::vector<fs::path> candidates;
     auto own = picdir.find(folder.dos_name);
@@ -655,6 +659,7 @@ int tool_scan(int argc, char **argv)
     std::string bytes;
     size_t games_before = 0;
     std::vector<std::string> present;
+    std::map<std::string, int> names;   // the games' names, so that no two are the same
     bool game_open_at_end = false;
     if (o.into && access(o.into, F_OK) == 0) {
         if (!tool_file_read(o.into, &bytes, &error))
@@ -679,6 +684,8 @@ int tool_scan(int argc, char **argv)
                 if (!target.empty())
                     present.push_back(target);
             }
+            if (l.role == TOOL_LINE_NAME)
+                names[l.text]++;
             if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT)
                 game_open_at_end = l.role != TOOL_LINE_ENDGAME;
         }
@@ -726,6 +733,16 @@ int tool_scan(int argc, char **argv)
         if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, e, &bar, &g, &why)) {
             skip(f.name, why);
             continue;
+        }
+        if (names[g.name]++) {
+            // A name taken already (two folders of one game's parts, say) gets its folder.
+            const std::string suffix = " (" + f.name + ")";
+            std::string base =
+                g.name.substr(0, std::min(g.name.size(), DATABASE_LINE_PIECE - suffix.size()));
+            while (!base.empty() && base.back() == ' ')
+                base.pop_back();
+            g.name = base + suffix;
+            names[g.name]++;
         }
         added.push_back(std::move(g));
     }
