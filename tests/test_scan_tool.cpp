@@ -342,7 +342,7 @@ TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
 
 // From an empty directory with a folder of a dozen made-up games, one scan gives a database
 // that passes check, whose every game shows in the menu with its picture, and whose chosen
-// game's program DOSBox runs.
+// games' programs DOSBox runs: an .EXE, a .COM in a folder inside, a batch file.
 TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the_right_program)
 {
     scratch_directory dir;
@@ -364,6 +364,7 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
             files["c/GAMES/" + g + "/FILE_ID.DIZ"] = "The " + g + " Game\r\n";
     }
     files["c/GAMES/NESTED/GAME/GAME.COM"] = marker_program("GAME.RAN");
+    files["c/GAMES/ZULU/ZULU.BAT"] = "@ECHO OFF\r\nECHO ran>ZULU.RAN\r\n";
     files["c/GAMES/A Long Folder Name/LONG.EXE"] = marker_program("LONG.RAN");
     files["c/GAMES/NOTHING/README.TXT"] = "no program here";
     files_make(dir, files);
@@ -374,12 +375,12 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     command_result r =
         command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' scan GAMES --into DATABASE.TXT)");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("12 added, 0 kept, 2 skipped"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("13 added, 0 kept, 2 skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/A Long Folder Name"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/NOTHING: no program"), std::string::npos) << r.err;
     r = command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' check --strict --root .)");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("12 games on a 2 by 9 grid"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("13 games on a 2 by 9 grid"), std::string::npos) << r.out << r.err;
 
     // The menu, headless: the grid at the start and scrolled down, so that every row shows.
     dir.write("c/tour.txt", "100 shot top.png\n110 tap NUM_DOWN\n120 tap NUM_DOWN\n"
@@ -403,23 +404,43 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     for (uint32_t c : COLOURS)
         EXPECT_GT(seen[c], 1500) << std::hex << c;
 
-    // Enter starts the first game's Play, and DOSBox runs the batch file the menu wrote.
-    fs::remove(root + "/BRIVANE.INI");
-    dir.write("c/choose.txt", "100 tap RETURN\n");
-    r = command_run(dir,
-                    "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
-                    "BRIVANE_INPUT=choose.txt timeout 60 '" +
-                        std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(file_read(root + "/VANERUN.BAT"),
-              "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\nC:\r\nCD C:\\\r\n");
-    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
+    // A game chosen in the menu (its cursor moves first), and DOSBox runs the batch file the
+    // menu wrote: the game's program where it lies, and the batch file's way back after it.
+    const bool dosbox = std::system("command -v dosbox >/dev/null 2>&1") == 0;
     fs::create_directory(dir.path() + "/home");
-    r = command_run(dir, "HOME='" + dir.path() +
-                             "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
-                             "dosbox -c 'mount c \"" +
-                             root + "\"' -c c: -c 'CALL VANERUN.BAT' -c exit");
-    EXPECT_TRUE(fs::exists(root + "/GAMES/ALPHA/ALPHA.RAN")) << r.out << r.err;
+    const struct {
+        const char *keys;
+        const char *batch;
+        const char *marker;   // what the game's program leaves
+    } CHOICES[] = {
+        {"", "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\n", "GAMES/ALPHA/ALPHA.RAN"},
+        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n",
+         "CD \\GAMES\\NESTED\\GAME\r\nGAME.COM\r\n", "GAMES/NESTED/GAME/GAME.RAN"},
+        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n140 tap NUM_DOWN\n",
+         "CD \\GAMES\\ZULU\r\nCALL ZULU.BAT\r\n", "GAMES/ZULU/ZULU.RAN"},
+    };
+    for (const auto &c : CHOICES) {
+        fs::remove(root + "/BRIVANE.INI");
+        dir.write("c/choose.txt", std::string(c.keys) + "200 tap RETURN\n");
+        r = command_run(dir,
+                        "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
+                        "BRIVANE_INPUT=choose.txt timeout 60 '" +
+                            std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
+        if (!dosbox)
+            continue;
+        fs::remove(root + "/BACK.TXT");
+        r = command_run(dir, "HOME='" + dir.path() +
+                                 "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
+                                 "dosbox -c 'mount c \"" +
+                                 root +
+                                 "\"' -c c: -c 'CALL VANERUN.BAT' -c 'ECHO back>BACK.TXT' "
+                                 "-c exit");
+        EXPECT_TRUE(fs::exists(root + "/" + c.marker)) << c.marker << r.out << r.err;
+        EXPECT_EQ(file_read(root + "/BACK.TXT"), "back\r\n") << c.marker;
+    }
     EXPECT_FALSE(fs::exists(root + "/GAMES/ALPHA/SETUP.RAN"));
+    if (!dosbox)
+        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
 }
