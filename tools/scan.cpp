@@ -35,6 +35,7 @@ constexpr const char *SCAN_USAGE =
     "of letters, digits and ! # $ & ' ( ) - @ ^ _ ` { } ~ (no spaces; no %, which a\n"
     "batch file reads as a variable; no device name such as CON or NUL). Upper and lower\n"
     "case are one to DOS, which shows names in upper case, as the commands write them.\n"
+    "Folders and files whose names start with a dot are left out.\n"
     "\n"
     "The game's name: the first line of its FILE_ID.DIZ (the description file DOS\n"
     "archives carry) with a letter or digit on it, without the bytes the menu's font\n"
@@ -368,7 +369,6 @@ std::vector<fs::path> pictures_of(const fs::path &dir, const std::vector<entry> 
 
 // A game folder's findings.
 struct game {
-    std::string folder;      // its name on the host, for messages
     std::string dos_path;    // \GAMES\KEEN: the folder its actions change to
     std::string game_path;   // the game folder's own DOS path, to know it in FILE
     std::string name;
@@ -506,7 +506,6 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
         *why = "cannot be read";
         return false;
     }
-    g->folder = folder.name;
     g->game_path = dir_dos + "\\" + folder.dos_name;
     g->dos_path = g->game_path;
     const std::vector<entry> *programs = &top;
