@@ -161,7 +161,7 @@ constexpr stream_system system_calls = {file_open,  file_create, file_create_new
                                         file_read,  file_write,  file_seek,
                                         file_close, file_remove, file_rename};
 
-} // namespace
+}   // namespace
 
 const stream_system *dosfile_system() { return &system_calls; }
 

@@ -38,7 +38,10 @@ uint32_t flags_read()
     return flags;
 }
 
-void flags_write(uint32_t flags) { asm volatile("pushl %0; popfl" : : "r"(flags) : "cc", "memory"); }
+void flags_write(uint32_t flags)
+{
+    asm volatile("pushl %0; popfl" : : "r"(flags) : "cc", "memory");
+}
 
 // With interrupts off: one trip through the stub.
 void service_run(uint32_t op, uint32_t number, gate_registers *regs, uint32_t caller_flags)
@@ -83,7 +86,7 @@ void key_queue_drain()
     }
 }
 
-} // namespace
+}   // namespace
 
 void gate_startup(gate_boot *record, uint32_t idt_base, uint16_t idt_limit)
 {

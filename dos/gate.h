@@ -28,7 +28,7 @@ struct gate_boot {
     uint32_t key_queue;
     uint32_t key_head;
     uint32_t key_tail;
-    uint32_t key_callback;        // segment:offset
+    uint32_t key_callback;   // segment:offset
     uint32_t gate_offset;
     uint16_t gate_selector;
     uint16_t gate_pad;
@@ -38,7 +38,7 @@ struct gate_boot {
     uint16_t idt_limit;
     uint32_t idt_base;
     uint16_t idt_pad;
-    uint32_t saved_int9;          // segment:offset of the keyboard vector at start
+    uint32_t saved_int9;   // segment:offset of the keyboard vector at start
     uint32_t key_queue_mask;
 } __attribute__((packed));
 

@@ -65,7 +65,10 @@ bool is_pass_function(pc_interrupt_handler handler)
     return false;
 }
 
-void port_write(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
+void port_write(uint16_t port, uint8_t value)
+{
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
 uint8_t port_read(uint16_t port)
 {
     uint8_t value;
@@ -88,12 +91,24 @@ void sound_silence()
 
 const char *exception_name(uint32_t vector)
 {
-    static const char *const names[] = {
-        "divide error", "debug", "non-maskable interrupt", "breakpoint", "overflow",
-        "bound range exceeded", "invalid opcode", "no coprocessor", "double fault",
-        "coprocessor segment overrun", "invalid TSS", "segment not present", "stack fault",
-        "general protection fault", "page fault", "reserved", "coprocessor error",
-        "alignment check"};
+    static const char *const names[] = {"divide error",
+                                        "debug",
+                                        "non-maskable interrupt",
+                                        "breakpoint",
+                                        "overflow",
+                                        "bound range exceeded",
+                                        "invalid opcode",
+                                        "no coprocessor",
+                                        "double fault",
+                                        "coprocessor segment overrun",
+                                        "invalid TSS",
+                                        "segment not present",
+                                        "stack fault",
+                                        "general protection fault",
+                                        "page fault",
+                                        "reserved",
+                                        "coprocessor error",
+                                        "alignment check"};
     return vector < sizeof names / sizeof names[0] ? names[vector] : "reserved";
 }
 
@@ -125,7 +140,7 @@ int report_format(char *text, size_t size, const char *format, ...)
     return length;
 }
 
-} // namespace
+}   // namespace
 
 void interrupts_startup(uint32_t *base, uint16_t *limit)
 {

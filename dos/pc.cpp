@@ -22,7 +22,7 @@ gate_registers registers_clear()
     return regs;
 }
 
-} // namespace
+}   // namespace
 
 // While a queued key is replayed, the keyboard handler's read of 0x60 gets that key and its
 // end of interrupt is dropped: the real-mode callback has acknowledged it already.

@@ -18,7 +18,7 @@ extern void (*__init_array_end[])();
 namespace {
 
 constexpr int ARGUMENT_LIMIT = 32;
-constexpr int COMMAND_TAIL = 0x80;      // PSP: length byte, then the text, ended by CR
+constexpr int COMMAND_TAIL = 0x80;   // PSP: length byte, then the text, ended by CR
 constexpr int PATH_LIMIT = 128;
 
 char program_path[PATH_LIMIT];
@@ -43,8 +43,8 @@ void program_path_read(uint16_t environment)
 
 int arguments_split(uint16_t psp)
 {
-    const uint8_t *tail = reinterpret_cast<const uint8_t *>((static_cast<uint32_t>(psp) << 4) +
-                                                            COMMAND_TAIL);
+    const uint8_t *tail =
+        reinterpret_cast<const uint8_t *>((static_cast<uint32_t>(psp) << 4) + COMMAND_TAIL);
     int length = tail[0] < sizeof command_line ? tail[0] : sizeof command_line - 1;
     std::memcpy(command_line, tail + 1, static_cast<size_t>(length));
     command_line[length] = '\0';
@@ -64,7 +64,7 @@ int arguments_split(uint16_t psp)
     return count;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" void dos_start(gate_boot *boot)
 {

@@ -38,14 +38,16 @@ std::string ours(size_t size, const char *format, ...)
     va_start(args, format);
     int length = format_print_buffer(buffer.data(), size, format, args);
     va_end(args);
-    return std::to_string(length) + ":" + std::string(buffer.data(), size ? std::strlen(buffer.data()) : 0);
+    return std::to_string(length) + ":" +
+           std::string(buffer.data(), size ? std::strlen(buffer.data()) : 0);
 }
 
 template <class... A> std::string theirs(size_t size, const char *format, A... args)
 {
     std::vector<char> buffer(size + 1, '#');
     int length = std::snprintf(buffer.data(), size, format, args...);
-    return std::to_string(length) + ":" + std::string(buffer.data(), size ? std::strlen(buffer.data()) : 0);
+    return std::to_string(length) + ":" +
+           std::string(buffer.data(), size ? std::strlen(buffer.data()) : 0);
 }
 
 #define EXPECT_FORMAT(...) EXPECT_EQ(ours(64, __VA_ARGS__), theirs(64, __VA_ARGS__)) << #__VA_ARGS__
@@ -149,7 +151,7 @@ scan_result scan_theirs(const char *input, const char *format, int kinds)
 }
 
 // The settings reader's own formats, as libs/config/config.cpp spells them.
-#define NAME_CHARACTERS                                                                    \
+#define NAME_CHARACTERS                                                                            \
     " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-+_#'(){}<>.,!?*\""
 constexpr char HEADER_FORMAT[] = " [%255[" NAME_CHARACTERS "]] ";
 constexpr char KEYVALUE_FORMAT[] = " %255[" NAME_CHARACTERS "] = %255[" NAME_CHARACTERS "] ";
@@ -328,12 +330,9 @@ long disk_room = -1;
 int dos_code()
 {
     switch (errno) {
-    case ENOENT:
-        return DOS_FILE_NOT_FOUND;
-    case EEXIST:
-        return DOS_FILE_EXISTS;
-    default:
-        return DOS_ACCESS_DENIED;
+    case ENOENT: return DOS_FILE_NOT_FOUND;
+    case EEXIST: return DOS_FILE_EXISTS;
+    default: return DOS_ACCESS_DENIED;
     }
 }
 
@@ -429,9 +428,8 @@ int fake_rename(const char *from, const char *to)
     return rename(from, to) == 0 ? 0 : dos_code();
 }
 
-constexpr stream_system fake_dos = {fake_open,  fake_create, fake_create_new,
-                                    fake_read,  fake_write,  fake_seek,
-                                    fake_close, fake_remove, fake_rename};
+constexpr stream_system fake_dos = {fake_open, fake_create, fake_create_new, fake_read,  fake_write,
+                                    fake_seek, fake_close,  fake_remove,     fake_rename};
 
 // Each case runs once on the system's FILE in one directory and once on the DOS streams in
 // another; the files left and the results logged must be the same.
@@ -453,7 +451,9 @@ struct file_api {
 const file_api system_api = {
     [](const char *p, const char *m) -> void * { return std::fopen(p, m); },
     [](void *f) { return std::fclose(static_cast<FILE *>(f)); },
-    [](void *d, size_t s, size_t c, void *f) { return std::fread(d, s, c, static_cast<FILE *>(f)); },
+    [](void *d, size_t s, size_t c, void *f) {
+        return std::fread(d, s, c, static_cast<FILE *>(f));
+    },
     [](const void *d, size_t s, size_t c, void *f) {
         return std::fwrite(d, s, c, static_cast<FILE *>(f));
     },
@@ -470,7 +470,9 @@ const file_api system_api = {
 const file_api dos_api = {
     [](const char *p, const char *m) -> void * { return stream_open(p, m); },
     [](void *f) { return stream_close(static_cast<stream *>(f)); },
-    [](void *d, size_t s, size_t c, void *f) { return stream_read(static_cast<stream *>(f), d, s, c); },
+    [](void *d, size_t s, size_t c, void *f) {
+        return stream_read(static_cast<stream *>(f), d, s, c);
+    },
     [](const void *d, size_t s, size_t c, void *f) {
         return stream_write(static_cast<stream *>(f), d, s, c);
     },
@@ -494,7 +496,8 @@ struct stream_case {
 std::string number(long value) { return std::to_string(value) + " "; }
 
 const stream_case stream_cases[] = {
-    {"lines_through_a_small_buffer", [](const file_api &api) {
+    {"lines_through_a_small_buffer",
+     [](const file_api &api) {
          std::string log;
          void *f = api.open("a.txt", "rb");
          char text[6];
@@ -504,7 +507,8 @@ const stream_case stream_cases[] = {
          api.close(f);
          return log;
      }},
-    {"a_short_read_counts_whole_items_and_sets_end_of_file", [](const file_api &api) {
+    {"a_short_read_counts_whole_items_and_sets_end_of_file",
+     [](const file_api &api) {
          std::string log;
          void *f = api.open("a.txt", "rb");
          char data[64] = {};
@@ -514,7 +518,8 @@ const stream_case stream_cases[] = {
          api.close(f);
          return log;
      }},
-    {"seek_and_tell_from_each_origin_while_reading_and_writing", [](const file_api &api) {
+    {"seek_and_tell_from_each_origin_while_reading_and_writing",
+     [](const file_api &api) {
          std::string log;
          void *f = api.open("a.txt", "r+b");
          char data[8] = {};
@@ -537,7 +542,8 @@ const stream_case stream_cases[] = {
          api.close(f);
          return log;
      }},
-    {"write_truncates_and_append_adds_at_the_end", [](const file_api &api) {
+    {"write_truncates_and_append_adds_at_the_end",
+     [](const file_api &api) {
          void *f = api.open("a.txt", "wb");
          api.write("new", 1, 3, f);
          api.close(f);
@@ -551,7 +557,8 @@ const stream_case stream_cases[] = {
          api.close(f);
          return log;
      }},
-    {"opening_fails_as_the_c_library_says", [](const file_api &api) {
+    {"opening_fails_as_the_c_library_says",
+     [](const file_api &api) {
          std::string log;
          errno = 0;
          log += number(api.open("missing.txt", "rb") == nullptr) + number(errno);
@@ -683,4 +690,4 @@ TEST(dos_libc_stream, every_slot_in_use_gives_null_with_emfile)
         stream_close(s);
 }
 
-} // namespace
+}   // namespace

@@ -7,11 +7,11 @@
 namespace {
 
 enum : unsigned {
-    FLAG_LEFT = 1,      // '-': pad on the right
-    FLAG_ZERO = 2,      // '0': pad numbers with zeros after the sign
-    FLAG_PLUS = 4,      // '+': a sign on positive numbers too
-    FLAG_SPACE = 8,     // ' ': a space where a positive number's sign would be
-    FLAG_ALTERNATE = 16 // '#': 0x before hexadecimal, 0 before octal
+    FLAG_LEFT = 1,        // '-': pad on the right
+    FLAG_ZERO = 2,        // '0': pad numbers with zeros after the sign
+    FLAG_PLUS = 4,        // '+': a sign on positive numbers too
+    FLAG_SPACE = 8,       // ' ': a space where a positive number's sign would be
+    FLAG_ALTERNATE = 16   // '#': 0x before hexadecimal, 0 before octal
 };
 
 enum length_modifier { LENGTH_INT, LENGTH_CHAR, LENGTH_SHORT, LENGTH_LONG, LENGTH_SIZE };
@@ -170,39 +170,29 @@ const char *conversion_read(const char *p, conversion *c, va_list *args)
 intmax_t signed_argument(const conversion &c, va_list *args)
 {
     switch (c.length) {
-    case LENGTH_LONG:
-        return va_arg(*args, long);
-    case LENGTH_SIZE:
-        return static_cast<intmax_t>(va_arg(*args, size_t));
-    case LENGTH_CHAR:
-        return static_cast<signed char>(va_arg(*args, int));
-    case LENGTH_SHORT:
-        return static_cast<short>(va_arg(*args, int));
-    default:
-        return va_arg(*args, int);
+    case LENGTH_LONG: return va_arg(*args, long);
+    case LENGTH_SIZE: return static_cast<intmax_t>(va_arg(*args, size_t));
+    case LENGTH_CHAR: return static_cast<signed char>(va_arg(*args, int));
+    case LENGTH_SHORT: return static_cast<short>(va_arg(*args, int));
+    default: return va_arg(*args, int);
     }
 }
 
 uintmax_t unsigned_argument(const conversion &c, va_list *args)
 {
     switch (c.length) {
-    case LENGTH_LONG:
-        return va_arg(*args, unsigned long);
-    case LENGTH_SIZE:
-        return va_arg(*args, size_t);
-    case LENGTH_CHAR:
-        return static_cast<unsigned char>(va_arg(*args, unsigned));
-    case LENGTH_SHORT:
-        return static_cast<unsigned short>(va_arg(*args, unsigned));
-    default:
-        return va_arg(*args, unsigned);
+    case LENGTH_LONG: return va_arg(*args, unsigned long);
+    case LENGTH_SIZE: return va_arg(*args, size_t);
+    case LENGTH_CHAR: return static_cast<unsigned char>(va_arg(*args, unsigned));
+    case LENGTH_SHORT: return static_cast<unsigned short>(va_arg(*args, unsigned));
+    default: return va_arg(*args, unsigned);
     }
 }
 
 struct buffer_sink {
     format_sink sink;
     char *text;
-    size_t size;     // room for characters, the terminator excluded
+    size_t size;   // room for characters, the terminator excluded
     size_t used;
 };
 
@@ -215,7 +205,7 @@ void buffer_write(format_sink *sink, const char *text, size_t length)
     b->used += part;
 }
 
-} // namespace
+}   // namespace
 
 // The va_list is walked through a pointer so that helpers can take arguments from it.
 int format_print(format_sink *sink, const char *format, va_list args)
@@ -241,21 +231,18 @@ int format_print(format_sink *sink, const char *format, va_list args)
         case 'd':
         case 'i': {
             intmax_t value = signed_argument(c, &walk);
-            uintmax_t magnitude = value < 0 ? static_cast<uintmax_t>(0) - static_cast<uintmax_t>(value)
-                                            : static_cast<uintmax_t>(value);
+            uintmax_t magnitude = value < 0
+                                      ? static_cast<uintmax_t>(0) - static_cast<uintmax_t>(value)
+                                      : static_cast<uintmax_t>(value);
             emit_number(&out, c, magnitude, value < 0, 10, false, true);
             break;
         }
-        case 'u':
-            emit_number(&out, c, unsigned_argument(c, &walk), false, 10, false, false);
-            break;
+        case 'u': emit_number(&out, c, unsigned_argument(c, &walk), false, 10, false, false); break;
         case 'x':
         case 'X':
             emit_number(&out, c, unsigned_argument(c, &walk), false, 16, kind == 'X', false);
             break;
-        case 'o':
-            emit_number(&out, c, unsigned_argument(c, &walk), false, 8, false, false);
-            break;
+        case 'o': emit_number(&out, c, unsigned_argument(c, &walk), false, 8, false, false); break;
         case 'p': {
             conversion pointer = c;
             pointer.flags |= FLAG_ALTERNATE;
@@ -282,12 +269,8 @@ int format_print(format_sink *sink, const char *format, va_list args)
             emit_padded(&out, c, text, length);
             break;
         }
-        case '%':
-            emit(&out, "%", 1);
-            break;
-        default:
-            emit(&out, start, static_cast<size_t>(p - start));
-            break;
+        case '%': emit(&out, "%", 1); break;
+        default: emit(&out, start, static_cast<size_t>(p - start)); break;
         }
     }
     va_end(walk);

@@ -7,7 +7,7 @@
 // Every block begins with its size and its lower neighbour's size; the low bit of size marks a
 // block in use. A free block keeps its list links in what would be its data.
 struct heap_block {
-    size_t size;            // the whole block, header included, a multiple of ALIGNMENT; bit 0: in use
+    size_t size;   // the whole block, header included, a multiple of ALIGNMENT; bit 0: in use
     size_t previous_size;   // the block just below, 0 for the first block of the arena
     heap_block *next_free;
     heap_block *previous_free;
@@ -110,7 +110,7 @@ void block_trim(heap_arena *arena, heap_block *b, size_t size)
     free_list_insert(arena, rest);
 }
 
-} // namespace
+}   // namespace
 
 void heap_init(heap_arena *arena, void *base, size_t size)
 {

@@ -25,7 +25,7 @@ uint64_t divide(uint64_t numerator, uint64_t denominator, uint64_t *remainder)
     return quotient;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -76,5 +76,4 @@ void __cxa_guard_abort(uint64_t *) {}
 void __cxa_pure_virtual() {}
 int __cxa_atexit(void (*)(void *), void *, void *) { return 0; }
 void *__dso_handle;
-
 }

@@ -75,7 +75,7 @@ bool number_read(const char **text, int width, bool *negative, unsigned long *ma
     return true;
 }
 
-} // namespace
+}   // namespace
 
 int scan_text(const char *text, const char *format, va_list args)
 {
@@ -173,8 +173,8 @@ int scan_text(const char *text, const char *format, va_list args)
                 else
                     *va_arg(walk, unsigned *) = static_cast<unsigned>(value);
             } else {
-                long value = negative ? -static_cast<long>(magnitude - 1) - 1
-                                      : static_cast<long>(magnitude);
+                long value =
+                    negative ? -static_cast<long>(magnitude - 1) - 1 : static_cast<long>(magnitude);
                 if (negative && magnitude == 0)
                     value = 0;
                 if (length == LENGTH_LONG)
@@ -223,9 +223,7 @@ int scan_text(const char *text, const char *format, va_list args)
             }
             break;
         }
-        default:
-            result = stored;
-            break;
+        default: result = stored; break;
         }
     }
     va_end(walk);

@@ -30,7 +30,7 @@ void console_flush(FILE *file)
         stream_flush(file);
 }
 
-} // namespace
+}   // namespace
 
 FILE *fopen(const char *path, const char *mode) { return stream_open(path, mode); }
 int fclose(FILE *file) { return stream_close(file); }

@@ -18,7 +18,7 @@ constexpr int ATEXIT_LIMIT = 8;
 void (*exit_functions[ATEXIT_LIMIT])();
 int exit_function_count;
 
-} // namespace
+}   // namespace
 
 void libc_startup(void *heap, size_t size, const stream_system *system)
 {

@@ -26,22 +26,12 @@ int error_set(int code)
 {
     switch (code) {
     case DOS_FILE_NOT_FOUND:
-    case DOS_PATH_NOT_FOUND:
-        errno = ENOENT;
-        break;
-    case DOS_TOO_MANY_OPEN:
-        errno = EMFILE;
-        break;
+    case DOS_PATH_NOT_FOUND: errno = ENOENT; break;
+    case DOS_TOO_MANY_OPEN: errno = EMFILE; break;
     case DOS_ACCESS_DENIED:
-    case DOS_SHARING_VIOLATION:
-        errno = EACCES;
-        break;
-    case DOS_FILE_EXISTS:
-        errno = EEXIST;
-        break;
-    default:
-        errno = EIO;
-        break;
+    case DOS_SHARING_VIOLATION: errno = EACCES; break;
+    case DOS_FILE_EXISTS: errno = EEXIST; break;
+    default: errno = EIO; break;
     }
     return code;
 }
@@ -188,7 +178,7 @@ bool file_exists(const char *path)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 void stream_startup(const stream_system *system)
 {

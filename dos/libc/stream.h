@@ -8,32 +8,33 @@
 // The file calls of INT 21h. Each returns 0 or a DOS error code (2 file not found, 5 access
 // denied ...); handles are DOS handles.
 struct stream_system {
-    int (*open)(const char *path, int access, int *handle);   // AH=3Dh: access 0 read, 1 write, 2 both
-    int (*create)(const char *path, int *handle);             // AH=3Ch: new or truncated, read-write
-    int (*create_new)(const char *path, int *handle);         // AH=5Bh: fails (80) when it exists
+    int (*open)(const char *path, int access,
+                int *handle);                           // AH=3Dh: access 0 read, 1 write, 2 both
+    int (*create)(const char *path, int *handle);       // AH=3Ch: new or truncated, read-write
+    int (*create_new)(const char *path, int *handle);   // AH=5Bh: fails (80) when it exists
     int (*read)(int handle, void *data, unsigned size, unsigned *done);          // AH=3Fh
     int (*write)(int handle, const void *data, unsigned size, unsigned *done);   // AH=40h
     int (*seek)(int handle, long offset, int whence, long *position);   // AH=42h, whence 0/1/2
-    int (*close)(int handle);                                  // AH=3Eh
-    int (*remove)(const char *path);                           // AH=41h
-    int (*rename)(const char *from, const char *to);           // AH=56h: fails when to exists
+    int (*close)(int handle);                                           // AH=3Eh
+    int (*remove)(const char *path);                                    // AH=41h
+    int (*rename)(const char *from, const char *to);   // AH=56h: fails when to exists
 };
 
 constexpr int STREAM_BUFFER = 1024;
 constexpr int STREAM_LIMIT = 12;   // streams open at once, the three standard ones included
 
 struct stream {
-    int handle;             // -1 for a free slot
+    int handle;   // -1 for a free slot
     int readable;
     int writable;
-    int append;             // every write goes to the end first
+    int append;   // every write goes to the end first
     int end_of_file;
     int error;
-    int unbuffered;         // stderr: writes go straight to the handle
-    long position;          // the file position of buffer[0]
-    int buffer_length;      // bytes valid in buffer (reading) or waiting in it (writing)
-    int buffer_offset;      // the next byte read out of buffer
-    int writing;            // buffer holds bytes to write
+    int unbuffered;      // stderr: writes go straight to the handle
+    long position;       // the file position of buffer[0]
+    int buffer_length;   // bytes valid in buffer (reading) or waiting in it (writing)
+    int buffer_offset;   // the next byte read out of buffer
+    int writing;         // buffer holds bytes to write
     unsigned char buffer[STREAM_BUFFER];
 };
 

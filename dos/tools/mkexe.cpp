@@ -36,7 +36,7 @@ void dword_put(std::vector<uint8_t> *out, uint32_t value)
         out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -84,12 +84,13 @@ int main(int argc, char **argv)
     for (uint32_t offset : relocations)
         dword_put(&out, offset);
     std::ofstream file(argv[4], std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(out.data()), static_cast<std::streamsize>(out.size()));
+    file.write(reinterpret_cast<const char *>(out.data()),
+               static_cast<std::streamsize>(out.size()));
     if (!file) {
         std::fprintf(stderr, "mkexe: cannot write %s\n", argv[4]);
         return 1;
     }
-    std::printf("mkexe: %s: %zu bytes (stub %zu, image %u, memory %u, %zu relocations)\n",
-                argv[4], out.size(), stub.size(), image_bytes, memory_bytes, relocations.size());
+    std::printf("mkexe: %s: %zu bytes (stub %zu, image %u, memory %u, %zu relocations)\n", argv[4],
+                out.size(), stub.size(), image_bytes, memory_bytes, relocations.size());
     return 0;
 }

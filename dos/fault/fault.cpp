@@ -1,0 +1,82 @@
+// fault: a program for the loader's own tests, FAULT.EXE, built on dos/ in place of the menu.
+// Its argument names what to do: a CPU exception (DIVIDE, OPCODE, PROTECTION), or KEYS, which
+// hooks IRQ 1 and writes the scan bytes its handler gets into KEYS.TXT until Esc comes up.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "gate.h"
+#include "pc.h"
+
+namespace {
+
+constexpr uint8_t KEYBOARD_VECTOR = 0x09;
+constexpr uint8_t SCAN_ESC_RELEASE = 0x81;
+constexpr int KEY_LIMIT = 64;
+constexpr uint32_t WAIT_MICROSECONDS = 1000;
+
+volatile uint8_t keys[KEY_LIMIT];
+volatile int key_count;
+
+void keyboard_handler()
+{
+    pc_interrupts_disable();
+    uint8_t value = pc_port_read(0x60);
+    int count = key_count;
+    if (count < KEY_LIMIT) {
+        keys[count] = value;
+        key_count = count + 1;
+    }
+    pc_port_write(0x20, 0x20);
+    pc_interrupts_enable();
+}
+
+// Volatile, so that the compiler cannot see the faults coming and leave them out.
+volatile int zero = 0;
+
+// INT 15h AH=86h waits a millisecond in the BIOS with interrupts enabled, so that almost every
+// key arrives while the CPU is in real mode, to be queued there and handed over on the way back.
+int keys_run()
+{
+    pc_interrupt_handler previous = pc_dos_get_vector(KEYBOARD_VECTOR);
+    pc_dos_set_vector(KEYBOARD_VECTOR, keyboard_handler);
+    FILE *log = std::fopen("KEYS.TXT", "wb");
+    int seen = 0;
+    bool done = false;
+    while (!done && log) {
+        gate_registers regs;
+        std::memset(&regs, 0, sizeof regs);
+        regs.eax = 0x8600;
+        regs.edx = WAIT_MICROSECONDS;
+        gate_interrupt(0x15, &regs);
+        while (seen < key_count) {
+            std::fprintf(log, "%02X\r\n", keys[seen]);
+            done = done || keys[seen] == SCAN_ESC_RELEASE;
+            seen++;
+        }
+    }
+    if (log)
+        std::fclose(log);
+    pc_dos_set_vector(KEYBOARD_VECTOR, previous);
+    return 0;
+}
+
+}   // namespace
+
+int brivane_main(int argc, char **argv)
+{
+    const char *what = argc > 1 ? argv[1] : "";
+    std::printf("fault %s\r\n", what);
+    if (std::strcmp(what, "DIVIDE") == 0)
+        std::printf("%d\r\n", 1000 / zero);
+    if (std::strcmp(what, "OPCODE") == 0)
+        asm volatile("ud2");
+    if (std::strcmp(what, "PROTECTION") == 0)
+        asm volatile("movw %0, %%ax; movw %%ax, %%ds"
+                     :
+                     : "r"(static_cast<uint16_t>(0x7F8 + zero))
+                     : "eax");
+    if (std::strcmp(what, "KEYS") == 0)
+        return keys_run();
+    return 1;
+}

@@ -1,0 +1,378 @@
+// BRIVANE.EXE, the DOS build, in real DOSBox: the same files, messages and errorlevels as the
+// launcher on the virtual PC for the same database and keys, and the whole RUNBVANE.BAT loop.
+// Keys reach DOSBox under an Xvfb of the session's own through xdotool; every process runs
+// under timeout, and results are read from the files DOSBox leaves.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string EXE = BRIVANE_DOS_EXE_PATH;
+const std::string FAULT = BRIVANE_DOS_FAULT_PATH;
+const std::string LAUNCHER = BRIVANE_LAUNCHER_PATH;
+const std::string FONT = BRIVANE_FONT_PATH;
+const std::string COLLECTION = BRIVANE_SOURCE_DIR "/examples/collection";
+
+// Generous for a loaded machine; each bounds one whole DOSBox or launcher run.
+constexpr int DOSBOX_SECONDS = 90;
+constexpr int LAUNCHER_SECONDS = 60;
+
+bool installed(const char *tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The errorlevel after the program, from the files the autoexec's IF ERRORLEVEL lines fill:
+// DOSBox makes each redirect's file, but only a true IF writes into it.
+constexpr int LEVELS[] = {0, 1, 2, 3, 255};
+
+std::string errorlevel_lines(const std::string &command)
+{
+    std::string lines = command + "\n";
+    for (int level : LEVELS)
+        lines += "IF ERRORLEVEL " + std::to_string(level) + " ECHO " + std::to_string(level) +
+                 " > EL" + std::to_string(level) + ".TXT\n";
+    return lines;
+}
+
+int errorlevel_read(const std::string &dir)
+{
+    int found = -1;
+    for (int level : LEVELS) {
+        std::string path = dir + "/EL" + std::to_string(level) + ".TXT";
+        if (fs::exists(path) && fs::file_size(path) > 0)
+            found = level;
+    }
+    return found;
+}
+
+// A DOS directory in a scratch directory: the collection's database (or the given one), the
+// font and BRIVANE.EXE, mounted as C:.
+struct dos_directory {
+    scratch_directory scratch;
+    std::string dos = scratch.path() + "/c";
+
+    explicit dos_directory(const std::string &database = "")
+    {
+        fs::create_directory(dos);
+        fs::copy_file(EXE, dos + "/BRIVANE.EXE");
+        fs::copy_file(FONT, dos + "/VEVA12.CHR");
+        if (database.empty())
+            fs::copy_file(COLLECTION + "/DATABASE.TXT", dos + "/DATABASE.TXT");
+        else
+            std::ofstream(dos + "/DATABASE.TXT", std::ios::binary) << database;
+    }
+
+    void write(const std::string &name, const std::string &bytes) const
+    {
+        std::ofstream(dos + "/" + name, std::ios::binary) << bytes;
+    }
+
+    std::string read(const std::string &name) const
+    {
+        return fs::exists(dos + "/" + name) ? file_read(dos + "/" + name) : "(none)";
+    }
+
+    // Writes dosbox.conf with these autoexec lines, which must end in the explicit exit
+    // DOSBox 0.74 needs (a killed DOSBox loses its writes).
+    void config(const std::string &autoexec, const std::string &cycles = "max") const
+    {
+        std::ofstream(scratch.path() + "/dosbox.conf")
+            << "[sdl]\noutput=surface\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncycles="
+            << cycles << "\n[autoexec]\nmount c \"" << dos << "\"\nc:\n"
+            << autoexec << "exit\n";
+    }
+
+    // DOSBox without a display: for runs that need no keys.
+    command_result run_headless() const
+    {
+        return command_run(scratch, "HOME=. SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
+                                        std::to_string(DOSBOX_SECONDS) +
+                                        " dosbox -conf dosbox.conf");
+    }
+
+    // DOSBox on an Xvfb of its own, with keys: each word of keys is an xdotool key name,
+    // "menu" to wait until the window shows the menu, or file:NAME until C:\NAME exists. A key is
+    // held for 120 ms, long enough for the menu's once-a-frame look at its table, and keys are half
+    // a second apart.
+    command_result run_with_keys(const std::string &keys) const
+    {
+        std::string script = R"sh(
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.err &
+server=$!
+i=0
+while ! grep -q '[0-9]' display.txt 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+export DISPLAY=":$(tr -d '\n' <display.txt).0"
+HOME=. SDL_AUDIODRIVER=dummy timeout SECONDS dosbox -conf dosbox.conf >dosbox.out 2>&1 &
+dosbox=$!
+window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
+# The menu is on the screen when row 300 of the window holds the blue of its background
+# (#1133AA) faded in, a colour no text attribute makes (their blues have no green, their
+# cyans much): xwd's header gives where the row starts and the bits a pixel (bytes blue,
+# green, red in that order).
+menu_shown() {
+    xwd -silent -id "$window" >shot.xwd 2>/dev/null || return 1
+    set -- $(od -An -tu4 --endian=big -N100 shot.xwd)
+    [ $# -ge 20 ] || return 1
+    offset=$(($1 + ${20} * 12 + 300 * ${13}))
+    od -An -tu1 -v -j "$offset" -N "${13}" shot.xwd |
+        awk -v step=$((${12} / 8 * 8)) '{ for (i = 1; i <= NF; i++) v[n++] = $i }
+            END { for (i = 0; i + 2 < n; i += step)
+                      if (v[i] > 150 && v[i + 1] > 30 && v[i + 1] < 110 && v[i + 2] < 60) {
+                          found = 1; exit }
+                  exit !found }'
+}
+until_menu() {
+    i=0
+    while [ $i -lt 1200 ]; do
+        menu_shown && return 0
+        kill -0 $dosbox 2>/dev/null || return 1
+        sleep 0.05; i=$((i+1))
+    done
+    return 1
+}
+until_file() {
+    i=0
+    while [ $i -lt 1200 ]; do
+        [ -e "c/$1" ] && return 0
+        kill -0 $dosbox 2>/dev/null || return 1
+        sleep 0.05; i=$((i+1))
+    done
+    return 1
+}
+key() {
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool keydown "$1" sleep 0.12 keyup "$1" sleep 0.5
+}
+for k in KEYS; do
+    case $k in
+        menu) until_menu || echo "no menu" >&2 ;;
+        file:*) until_file "${k#file:}" || echo "no ${k#file:}" >&2 ;;
+        *) key "$k" ;;
+    esac
+done
+wait $dosbox
+kill $server
+wait $server 2>/dev/null
+true
+)sh";
+        script.replace(script.find("SECONDS"), 7, std::to_string(DOSBOX_SECONDS));
+        script.replace(script.find("KEYS"), 4, keys);
+        std::ofstream(scratch.path() + "/session.sh") << script;
+        return command_run(scratch,
+                           "timeout " + std::to_string(DOSBOX_SECONDS + 30) + " sh session.sh");
+    }
+};
+
+// The launcher on the virtual PC in a directory like the DOS one, with an input script.
+struct virtual_run {
+    scratch_directory dir;
+    command_result result;
+
+    virtual_run(const std::string &database, const std::string &script,
+                const std::string &arguments, const std::string &existing_batch, bool font = true)
+    {
+        if (font)
+            fs::copy_file(FONT, dir.path() + "/VEVA12.CHR");
+        if (database.empty())
+            fs::copy_file(COLLECTION + "/DATABASE.TXT", dir.path() + "/DATABASE.TXT");
+        else
+            dir.write("DATABASE.TXT", database);
+        if (!existing_batch.empty())
+            dir.write("VANERUN.BAT", existing_batch);
+        dir.write("keys.txt", script);
+        result = command_run(dir, "BRIVANE_HOST=headless BRIVANE_INPUT=keys.txt timeout " +
+                                      std::to_string(LAUNCHER_SECONDS) + " '" + LAUNCHER + "' " +
+                                      arguments);
+    }
+
+    std::string read(const std::string &name) const
+    {
+        return fs::exists(dir.path() + "/" + name) ? file_read(dir.path() + "/" + name) : "(none)";
+    }
+};
+
+class dos_build : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!installed("dosbox"))
+            GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
+    }
+};
+
+class dos_build_keys : public dos_build {
+protected:
+    void SetUp() override
+    {
+        dos_build::SetUp();
+        if (!installed("Xvfb") || !installed("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (apt-get install xvfb xdotool)";
+    }
+};
+
+// Without the keys the menu's loop needs, every way out before it: the same bytes on standard
+// output (DOS's redirected to a file) and the same errorlevel.
+TEST_F(dos_build, the_ways_out_before_the_menu_print_and_end_as_on_the_virtual_pc)
+{
+    struct row {
+        const char *what;
+        const char *arguments;
+        const char *database;   // "" for the sample collection's
+        bool font;
+    };
+    const row rows[] = {
+        {"no switch", "", "", true},
+        {"a switch in lower case", "-withinbatch", "", true},
+        {"no font", "-WITHINBATCH", "", false},
+        {"a game with two slots", "-WITHINBATCH", "Game\r\n---SLOT--- A1\r\n---SLOT--- B1\r\n",
+         true},
+        {"an action before any game", "-WITHINBATCH", "---ACTION--- Play\r\nGAME.EXE\r\n", true},
+        {"an empty database", "-WITHINBATCH", "\r\n", true},
+    };
+    for (const row &r : rows) {
+        dos_directory dos(r.database);
+        if (!r.font)
+            fs::remove(dos.dos + "/VEVA12.CHR");
+        dos.config(errorlevel_lines(std::string("BRIVANE ") + r.arguments + " > OUT.TXT"));
+        dos.run_headless();
+        virtual_run pc(r.database, "", r.arguments, "", r.font);
+        EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << r.what;
+        EXPECT_EQ(errorlevel_read(dos.dos), pc.result.status) << r.what;
+        EXPECT_EQ(dos.read("VANERUN.BAT"), "(none)") << r.what;
+    }
+}
+
+// The loader's own program in place of the menu: a CPU exception gives a report on the text
+// screen and errorlevel 255, like a failed assertion.
+TEST_F(dos_build, a_cpu_exception_is_reported_and_ends_with_errorlevel_255)
+{
+    struct row {
+        const char *what;
+        const char *report;
+    };
+    const row rows[] = {
+        {"DIVIDE", "Exception 0 (divide error) at 0008:"},
+        {"OPCODE", "Exception 6 (invalid opcode) at 0008:"},
+        {"PROTECTION", "Exception 13 (general protection fault) at 0008:"},
+    };
+    for (const row &r : rows) {
+        dos_directory dos;
+        fs::copy_file(FAULT, dos.dos + "/FAULT.EXE");
+        dos.config(errorlevel_lines(std::string("FAULT ") + r.what + " > OUT.TXT"));
+        dos.run_headless();
+        std::string out = dos.read("OUT.TXT");
+        std::string first = std::string("fault ") + r.what + "\r\n";
+        EXPECT_EQ(out.substr(0, first.size()), first) << r.what;
+        EXPECT_EQ(out.find(r.report), first.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n") << out;
+        EXPECT_EQ(errorlevel_read(dos.dos), 255) << r.what;
+    }
+}
+
+// The xdotool name of each key the rows below use, and its name in an input script.
+std::string script_name(const std::string &key)
+{
+    if (key == "Right" || key == "Left" || key == "Up" || key == "Down")
+        return "NUM_" + std::string(key == "Right"  ? "RIGHT"
+                                    : key == "Left" ? "LEFT"
+                                    : key == "Up"   ? "UP"
+                                                    : "DOWN");
+    if (key == "Return")
+        return "RETURN";
+    if (key == "Escape")
+        return "ESC";
+    if (key == "Shift_L")
+        return "LSHIFT";
+    std::string upper = key;
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// One tap a key, from frame 120 (the menu is shown by then) and 35 frames (half a second)
+// apart, as the keys reach DOSBox.
+std::string script_of(const std::string &keys)
+{
+    std::istringstream words(keys);
+    std::string script;
+    int frame = 120;
+    for (std::string key; words >> key; frame += 35)
+        script += std::to_string(frame) + " tap " + script_name(key) + "\n";
+    return script;
+}
+
+TEST_F(dos_build_keys, the_same_keys_write_the_same_batch_file_and_settings_as_on_the_virtual_pc)
+{
+    struct row {
+        const char *what;
+        const char *keys;
+    };
+    const row rows[] = {
+        {"moves, then Enter starts the first action", "Right Down Down Return"},
+        {"the actions pane, its second action", "Left Up Shift_L Down Return"},
+        {"a letter jumps to its first game", "t Return"},
+        {"Esc leaves, the old batch file stays", "Right Escape"},
+    };
+    const std::string old_batch = "REM an older VANERUN.BAT\r\n";
+    for (const row &r : rows) {
+        dos_directory dos;
+        dos.write("VANERUN.BAT", old_batch);
+        dos.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
+        command_result session = dos.run_with_keys(std::string("menu ") + r.keys);
+        EXPECT_EQ(session.err, "") << r.what;
+        virtual_run pc("", script_of(r.keys), "-WITHINBATCH", old_batch);
+        ASSERT_NE(pc.read("VANERUN.BAT"), "(none)") << r.what;
+        EXPECT_EQ(dos.read("VANERUN.BAT"), pc.read("VANERUN.BAT")) << r.what;
+        EXPECT_EQ(dos.read("BRIVANE.INI"), pc.read("BRIVANE.INI")) << r.what;
+        EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << r.what;
+        EXPECT_EQ(errorlevel_read(dos.dos), pc.result.status) << r.what;
+    }
+}
+
+// Keys that arrive while the CPU is in real mode for a BIOS call reach the program's handler
+// all the same, each once and in order, downs and ups alike.
+TEST_F(dos_build_keys, keys_during_real_mode_calls_reach_the_program_in_order)
+{
+    dos_directory dos;
+    fs::copy_file(FAULT, dos.dos + "/FAULT.EXE");
+    dos.config(errorlevel_lines("FAULT KEYS > OUT.TXT"));
+    command_result session = dos.run_with_keys("file:KEYS.TXT a b Shift_L Escape");
+    EXPECT_EQ(session.err, "");
+    EXPECT_EQ(dos.read("KEYS.TXT"), "1E\r\n9E\r\n30\r\nB0\r\n2A\r\nAA\r\n01\r\n81\r\n");
+    EXPECT_EQ(errorlevel_read(dos.dos), 0);
+}
+
+// The loop a user runs: RUNBVANE.BAT starts the menu, Enter runs a sample DOS program through
+// VANERUN.BAT, the menu comes back on its own, and Esc there ends the batch file.
+TEST_F(dos_build_keys, runbvane_runs_a_sample_program_and_comes_back_to_the_menu)
+{
+    const std::string database =
+        "Harbour Lights\r\n---SLOT--- A1\r\n---ACTION--- Play\r\n"
+        "CD \\GAMES\\HARBOUR\r\nHARBOUR.COM /ONCE\r\nECHO ran>>\\RAN.TXT\r\n";
+    dos_directory dos(database);
+    fs::copy_file(COLLECTION + "/RUNBVANE.BAT", dos.dos + "/RUNBVANE.BAT");
+    fs::create_directories(dos.dos + "/GAMES/HARBOUR");
+    fs::copy_file(BRIVANE_DOS_COLLECTION "/GAMES/HARBOUR/HARBOUR.COM",
+                  dos.dos + "/GAMES/HARBOUR/HARBOUR.COM");
+    dos.config("CALL RUNBVANE.BAT\n" + errorlevel_lines("REM"));
+    command_result session = dos.run_with_keys("menu Return file:RAN.TXT menu Escape");
+    EXPECT_EQ(session.err, "");
+    EXPECT_EQ(dos.read("RAN.TXT"), "ran\r\n");
+    EXPECT_EQ(
+        dos.read("VANERUN.BAT"),
+        "CD \\GAMES\\HARBOUR\r\nHARBOUR.COM /ONCE\r\nECHO ran>>\\RAN.TXT\r\nC:\r\nCD C:\\\r\n");
+    EXPECT_EQ(errorlevel_read(dos.dos), 1);
+}
+
+}   // namespace
