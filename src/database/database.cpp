@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char *WHITESPACE = "\r\n\t ";
 constexpr const char *MARKER_SLOT = "---SLOT---";
 constexpr const char *MARKER_ACTION = "---ACTION---";
 constexpr const char *MARKER_GRAPHIC = "---GRAPHIC---";
@@ -22,6 +21,8 @@ bool starts_with(const char *line, const char *prefix)
 {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
+
+bool is_whitespace(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
 bool is_marker(line_kind kind)
 {
@@ -61,7 +62,9 @@ struct parser {
     size_t games_read;
     brivane_item *game;
     brivane_action *action;
-    char *picture_text;   // the picture section's lines so far; null while none
+    // The picture section's lines so far (picture_length characters, none while 0), in one
+    // buffer of the largest text a picture may have, taken at the first picture of the file.
+    char *picture_text;
     size_t picture_length;
     int16_t last_slot_x;
     int16_t last_slot_y;
@@ -110,14 +113,12 @@ bool picture_end(parser *p)
     const uint16_t length = static_cast<uint16_t>(p->picture_length);
     bool decoded = false;
     bool later = false;
-    if (p->picture_text && p->section_offset >= 0) {
+    if (length > 0 && p->section_offset >= 0) {
         decoded = brivane_tile_graphic_base64_check(p->picture_text, length) != 0;
         later = decoded && late_note(p);
     }
-    if (p->picture_text && !later)
+    if (length > 0 && !later)
         decoded = brivane_tile_graphic_from_base64(p->game->tile_graphic, p->picture_text, length);
-    memory_release(p->picture_text);
-    p->picture_text = nullptr;
     p->picture_length = 0;
     if (!decoded) {
         std::printf("Failure decoding base64 encoded image for %s.\r\n", p->game->name);
@@ -151,13 +152,15 @@ bool picture_line_add(parser *p, const char *line)
         std::printf("Base64 encoded text exceeds known sanity limits for %s.\r\n", p->game->name);
         return false;
     }
-    char *text = static_cast<char *>(memory_reallocate(p->picture_text, length + 1));
-    if (!text) {
-        std::printf("Memory failure during concatenating base64 string.\r\n");
-        return false;
+    if (!p->picture_text) {
+        p->picture_text = static_cast<char *>(
+            memory_allocate(static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT) + 1));
+        if (!p->picture_text) {
+            std::printf("Memory failure during concatenating base64 string.\r\n");
+            return false;
+        }
     }
-    std::memcpy(text + p->picture_length, line, line_length + 1);
-    p->picture_text = text;
+    std::memcpy(p->picture_text + p->picture_length, line, line_length + 1);
     p->picture_length = length;
     return true;
 }
@@ -462,9 +465,13 @@ void late_pictures_decode(const char *filename, const brivane_database *db,
 void string_whitespace_strip_in_place(char *line)
 {
     BRIVANE_ASSERT(line);
-    size_t leading = std::strspn(line, WHITESPACE);
-    std::memmove(line, line + leading, std::strlen(line + leading) + 1);
-    for (size_t n = std::strlen(line); n > 0 && std::strchr(WHITESPACE, line[n - 1]); n--)
+    size_t leading = 0;
+    while (is_whitespace(line[leading]))
+        leading++;
+    size_t n = std::strlen(line + leading);
+    if (leading > 0)
+        std::memmove(line, line + leading, n + 1);
+    for (; n > 0 && is_whitespace(line[n - 1]); n--)
         line[n - 1] = '\0';
 }
 
@@ -474,7 +481,8 @@ line_analysis brivane_database_line_analyse_for_dashes(char *line)
 {
     BRIVANE_ASSERT(line);
     line_analysis a{LINE_KIND_TEXT, 0, 0, nullptr};
-    if (std::strlen(line) < 3 || !starts_with(line, "---"))
+    // Shorter than three characters, the terminator stands among the first three.
+    if (line[0] != '-' || line[1] != '-' || line[2] != '-')
         return a;
     if (starts_with(line, MARKER_SLOT)) {
         char *rest = line + std::strlen(MARKER_SLOT);

@@ -160,6 +160,7 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
 {
     const int32_t origin = brivane_modex_page_origin(menu->vram_target_page);
     const int r = right_of(*part);
+    const int h = part->h;
     for (int p = 0; p < PLANES; p++) {
         video_set_map_mask(static_cast<uint8_t>(1 << p));
         // The first column of the part in plane p: pages start on a quad, so plane = x mod 4.
@@ -168,10 +169,18 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
             uint16_t address =
                 static_cast<uint16_t>((origin + int32_t{part->y} * MODEX_ROW_PIXELS + x) >> 2);
             const uint8_t *source = picture + (x - tx) * TILE_HEIGHT + (part->y - ty);
-            for (int v = 0; v < part->h; v++) {
-                const uint8_t c = source[v];
-                pc_video_store(address, table ? table[c] : c);
-                address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+            const uint8_t *end = source + h;
+            // A store per pixel: the loops keep the table's test and the part's height out.
+            if (table) {
+                for (; source != end; source++) {
+                    pc_video_store(address, table[*source]);
+                    address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+                }
+            } else {
+                for (; source != end; source++) {
+                    pc_video_store(address, *source);
+                    address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+                }
             }
         }
     }
