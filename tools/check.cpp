@@ -1,6 +1,9 @@
 // check: reads a database as the launcher does and lists where its games stand on the grid,
 // then warns of what reads but will not work as meant: programs that are not there, games that
 // swallow the next one, bytes the font cannot draw or a batch file cannot hold.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -153,13 +156,17 @@ struct dos_drive {
         auto found = listings.find(dir.string());
         if (found != listings.end())
             return found->second;
+        // opendir rather than std::filesystem, whose iterators end the program when memory
+        // runs out; a folder that does not read holds nothing.
         std::map<std::string, std::pair<std::string, bool>> names;
-        std::error_code e;
-        for (fs::directory_iterator it(dir, e); !e && it != fs::directory_iterator();
-             it.increment(e)) {
-            std::error_code d;
-            names.emplace(upper(it->path().filename().string()),
-                          std::make_pair(it->path().filename().string(), it->is_directory(d)));
+        if (DIR *d = opendir(dir.c_str())) {
+            while (const dirent *e = readdir(d)) {
+                const std::string name = e->d_name;
+                struct stat st {};
+                const bool folder = stat((dir / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+                names.emplace(upper(name), std::make_pair(name, folder));
+            }
+            closedir(d);
         }
         return listings[dir.string()] = names;
     }

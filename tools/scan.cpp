@@ -1,10 +1,13 @@
 // scan: a folder of DOS games made into DATABASE.TXT blocks: each game folder's name, its Play
 // and Setup actions in DOS terms and its picture, appended to a database without touching
 // what is already there.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,28 +156,37 @@ struct entry {
     uintmax_t size;
 };
 
-// The entries of a directory by DOS name order, hidden ones (a leading dot) left out. False
-// when the directory cannot be read.
+// The entries of a directory by DOS name order, hidden ones (a leading dot) left out, each
+// looked at through a link as DOSBox does. False when the directory cannot be read. Read with
+// opendir rather than std::filesystem, whose iterators end the program when memory runs out.
 bool entries_list(const fs::path &dir, std::vector<entry> *out)
 {
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error)
+    DIR *d = opendir(dir.c_str());
+    if (!d)
         return false;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            return false;
-        const std::string name = it->path().filename().string();
+    std::vector<entry> found;
+    for (;;) {
+        errno = 0;   // readdir's end and its failure differ only in errno
+        const dirent *e = readdir(d);
+        if (!e)
+            break;
+        const std::string name = e->d_name;
         if (name.empty() || name[0] == '.')
             continue;
-        std::error_code e;
-        const bool directory = it->is_directory(e);
-        const uintmax_t size = directory ? 0 : it->file_size(e);
-        out->push_back({name, upper(name), directory, e ? 0 : size});
+        struct stat st {};
+        const bool known = stat((dir / name).c_str(), &st) == 0;
+        const bool directory = known && S_ISDIR(st.st_mode);
+        found.push_back({name, upper(name), directory,
+                         known && !directory ? static_cast<uintmax_t>(st.st_size) : 0});
     }
-    std::sort(out->begin(), out->end(), [](const entry &a, const entry &b) {
+    const bool read = errno == 0;
+    closedir(d);
+    if (!read)
+        return false;
+    std::sort(found.begin(), found.end(), [](const entry &a, const entry &b) {
         return a.dos_name != b.dos_name ? a.dos_name < b.dos_name : a.name < b.name;
     });
+    out->insert(out->end(), found.begin(), found.end());
     return true;
 }
 
