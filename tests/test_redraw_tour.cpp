@@ -287,10 +287,20 @@ protected:
 
 }   // namespace
 
-TEST_F(redraw_tour_test, every_frame_shows_what_redrawing_every_dirty_region_shows)
+namespace {
+
+// Both runs start from the same settings file; the program writes it back at its end.
+std::vector<frame_seen> tour_run_with(frame_driver draw, const std::string &settings)
 {
-    const std::vector<frame_seen> drawn = tour_run(brivane_modex_draw_vram_target_page);
-    const std::vector<frame_seen> reference = tour_run(reference_draw);
+    std::ofstream("BRIVANE.INI", std::ios::binary) << settings;
+    return tour_run(draw);
+}
+
+void tours_compare(const std::string &settings)
+{
+    const std::vector<frame_seen> drawn =
+        tour_run_with(brivane_modex_draw_vram_target_page, settings);
+    const std::vector<frame_seen> reference = tour_run_with(reference_draw, settings);
     ASSERT_GT(drawn.size(), 500u);
     ASSERT_EQ(drawn.size(), reference.size());
     uint64_t stores = 0;
@@ -306,6 +316,25 @@ TEST_F(redraw_tour_test, every_frame_shows_what_redrawing_every_dirty_region_sho
     // The tour shows many pictures, and the driver gets them with far fewer stores.
     EXPECT_GT(pictures, 300u);
     EXPECT_LT(stores * 2, reference_stores);
+}
+
+}   // namespace
+
+TEST_F(redraw_tour_test, every_frame_shows_what_redrawing_every_dirty_region_shows)
+{
+    tours_compare("");
+}
+
+// Square tiles and cursor without borders, no opening wave, and a dark phase whose exterior
+// colour is the interior's, so that the cursor's outline is one pixel deep in that phase.
+TEST_F(redraw_tour_test, the_plain_theme_shows_what_redrawing_every_dirty_region_shows)
+{
+    tours_compare("[brivane]\r\nopening_animation_enabled=0\r\n[brivane_theme]\r\n"
+                  "scrolling_screen_cursor_rounded=0\r\nscrolling_screen_tiles_rounded=0\r\n"
+                  "scrolling_screen_tiles_bordered=0\r\n"
+                  "colour_scrolling_screen_cursor_exterior_dark=#999999\r\n"
+                  "colour_actions_pane_cursor_exterior_dark=#000000\r\n"
+                  "colour_actions_pane_cursor_interior_dark=#000000\r\n");
 }
 
 TEST_F(redraw_tour_test, a_frame_whose_picture_both_pages_already_show_stores_nothing)
