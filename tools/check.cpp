@@ -453,6 +453,9 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
 
 }   // namespace
 
+// check [FILE] [--root DIR] [--strict]: gives 0 when the launcher reads the file (its listing on
+// standard output), 1 with the reader's message when it does not, or when --strict meets a
+// warning; 2 on wrong arguments. Warnings go to standard error either way.
 int tool_check(int argc, char **argv)
 {
     const char *filename = nullptr;

@@ -150,6 +150,7 @@ std::string tool_font_default_path()
     return BRIVANE_FONT_PATH;
 }
 
+// The file's bytes, whole; false with the reason in *error and *bytes untouched.
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error)
 {
     std::ifstream in(path, std::ios::binary);
@@ -183,6 +184,8 @@ llist tool_database_read(const char *filename)
     return games;
 }
 
+// Every piece of bytes with its role, as the reader's state machine gives it; after the piece
+// where the reader would stop, every piece is a fault. Cannot fail.
 std::vector<tool_database_line> tool_database_lines(const std::string &bytes)
 {
     std::vector<tool_database_line> lines;
@@ -219,6 +222,7 @@ std::vector<tool_database_line> tool_database_lines(const std::string &bytes)
     return lines;
 }
 
+// CR LF unless the file's first line ends in a lone LF. Cannot fail.
 std::string tool_line_end_of(const std::string &bytes)
 {
     size_t lf = bytes.find('\n');

@@ -632,6 +632,10 @@ bool result_verify(const std::string &bytes, size_t before, const std::vector<ga
 
 }   // namespace
 
+// scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: gives 0 once the games are written
+// (to FILE or standard output; skipped folders named on standard error); 1 with the reason,
+// FILE untouched, when DIR is not a reachable folder inside the root, FILE does not read or
+// cannot be written, or the result would not read back; 2 on wrong arguments.
 int tool_scan(int argc, char **argv)
 {
     scan_options o;

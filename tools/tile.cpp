@@ -498,6 +498,8 @@ int picture_into(const char *filename, const char *name, const std::string &imag
 
 }   // namespace
 
+// The image scaled, mapped to 3-3-2 colours and encoded; false with the reason in *error and
+// the outputs untouched when the image does not read or the mode's text is too long.
 bool tool_tile_section_make(const std::string &image_path, tool_tile_mode mode, bool dither,
                             const std::string &line_end, std::string *section,
                             std::vector<uint8_t> *pixels, std::string *error)
