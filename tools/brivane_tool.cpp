@@ -1,6 +1,9 @@
 // brivane-tool: what people who make collections run beside the launcher.
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "tool.h"
 
@@ -44,10 +47,28 @@ constexpr tool_command COMMANDS[] = {
     {"tile", tool_tile}, {"untile", tool_untile}, {"sheet", tool_sheet},
 };
 
+// An allocation that fails inside a library call that may not throw (std::filesystem's
+// error_code overloads) ends in std::terminate, at times with no exception left to name.
+[[noreturn]] void terminate_report()
+{
+    const char *why = "stopped by an error inside the C++ library (out of memory?)";
+    try {
+        if (std::exception_ptr e = std::current_exception())
+            std::rethrow_exception(e);
+    } catch (const std::bad_alloc &) {
+        why = "out of memory";
+    } catch (...) {
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "brivane-tool: %s\n", why);
+    std::_Exit(1);
+}
+
 }   // namespace
 
 int main(int argc, char **argv)
 {
+    std::set_terminate(terminate_report);
     if (argc < 2) {
         std::fputs(USAGE, stderr);
         return 2;
@@ -58,8 +79,17 @@ int main(int argc, char **argv)
         return tool_standard_output_finish(0);
     }
     for (const tool_command &c : COMMANDS) {
-        if (std::strcmp(argv[1], c.name) == 0)
+        if (std::strcmp(argv[1], c.name) != 0)
+            continue;
+        // The commands hold their data in std containers; out of memory ends one there, before
+        // anything is put in place (every file is written whole at the end, or not at all).
+        try {
             return tool_standard_output_finish(c.run(argc - 2, argv + 2));
+        } catch (const std::bad_alloc &) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "brivane-tool %s: out of memory\n", c.name);
+            return 1;
+        }
     }
     std::fprintf(stderr, "brivane-tool: no command '%s'\n\n%s", argv[1], USAGE);
     return 2;

@@ -1,4 +1,4 @@
-// image: the pictures users give the tool (PNG, JPEG, BMP, GIF's first frame), read into 8-bit
+// image: the pictures users give the tool (PNG, JPEG, GIF's first frame; no BMP), read into 8-bit
 // RGBA pixels.
 #pragma once
 
