@@ -25,11 +25,35 @@ if [ "$code" = 0 ]; then printf 'ECHO RUN%s\r\n' "$n" >VANERUN.BAT; fi
 exit "$code"
 )sh";
 
-// The fake dosbox logs its arguments, one in brackets a line, and the batch file it finds.
+// The fake dosbox logs its arguments, one in brackets a line, with runbvane's scratch directory
+// (drive Y:) as WORK, and the batch file it finds. It plays the short-game files as DOSBox
+// would: STARTED made as the game starts; QUICK looked at after the game, which lasts until
+// QUICK is gone when GAME_LASTS is set (for ten seconds at most); it logs whether DOSBox would
+// show the notice.
 constexpr const char *FAKE_DOSBOX = R"sh(#!/bin/sh
 printf 'dosbox in %s\n' "$(pwd -P)" >>"$STATE/log"
-for a; do printf '[%s]\n' "$a"; done >>"$STATE/log"
-tr -d '\r' <VANERUN.BAT >>"$STATE/log"
+work=
+for a; do
+    case $a in 'mount y "'*) work=${a#mount y \"}; work=${work%\"} ;; esac
+done
+for a; do
+    if [ -n "$work" ]; then a=$(printf '%s' "$a" | sed "s|$work|WORK|g"); fi
+    printf '[%s]\n' "$a"
+done >>"$STATE/log"
+if [ -f VANERUN.BAT ]; then tr -d '\r' <VANERUN.BAT >>"$STATE/log"; fi
+if [ -n "$work" ] && [ -e "$work/QUICK" ]; then
+    : >"$work/STARTED"
+    i=0
+    while [ -n "${GAME_LASTS-}" ] && [ -e "$work/QUICK" ] && [ "$i" -lt 200 ]; do
+        sleep 0.05
+        i=$((i + 1))
+    done
+    if [ -e "$work/QUICK" ]; then echo "notice shown" >>"$STATE/log"; else echo "no notice" >>"$STATE/log"; fi
+fi
+if [ -n "$work" ] && [ -n "${LEVELS-}" ]; then
+    for l in 1 2 255; do : >"$work/LEVEL$l"; done
+    for l in $LEVELS; do echo "$l" >"$work/LEVEL$l"; done
+fi
 )sh";
 
 // A scratch directory holding the fakes under "fake bin/" and a collection directory.
@@ -64,16 +88,20 @@ struct wrapper_setup {
                        const std::string &wrapper)
     {
         return command_run(dir, "env -u BRIVANE_LAUNCHER -u BRIVANE_DOSBOX -u BRIVANE_MOUNT -u "
-                                "BRIVANE_DOS_PATH STATE='" +
-                                    root + "' " + settings + " sh -c '" + commands + "' '" +
-                                    wrapper + "'");
+                                "BRIVANE_DOS_PATH -u BRIVANE_DOS_DIR -u BRIVANE_FULLSCREEN -u "
+                                "BRIVANE_SHORT_GAME_SECONDS -u BRIVANE_HOST XDG_CONFIG_HOME='" +
+                                    root + "/config' STATE='" + root + "' " + settings +
+                                    " sh -c '" + commands + "' '" + wrapper + "'");
     }
 
-    // The usual settings: both fakes by their paths.
+    // The usual settings: both fakes by their paths, no short-game notice, and a host named.
     std::string fakes() const
     {
-        return "BRIVANE_LAUNCHER='" + bin + "/brivane' BRIVANE_DOSBOX='" + bin + "/dosbox'";
+        return "BRIVANE_LAUNCHER='" + bin + "/brivane' BRIVANE_DOSBOX='" + bin +
+               "/dosbox' BRIVANE_SHORT_GAME_SECONDS=0 BRIVANE_HOST=headless";
     }
+
+    std::string dosbox_conf() const { return root + "/config/brivane/dosbox-runbvane.conf"; }
 
     std::string log() const { return fs::exists(root + "/log") ? file_read(root + "/log") : ""; }
 };
@@ -87,10 +115,12 @@ std::string launcher_run(const std::string &where, const std::string &dos_path =
 // What the fake dosbox logs for one run of the batch file from the collection's directory on
 // the mounted drive.
 std::string dosbox_run(const std::string &where, const std::string &mount, int run,
-                       const std::string &dos_directory = "\\")
+                       const std::string &dos_directory, const std::string &config)
 {
-    return "dosbox in " + where + "\n[-c]\n[mount c \"" + mount + "\"]\n[-c]\n[c:]\n[-c]\n[cd " +
-           dos_directory + "]\n[-c]\n[call vanerun.bat]\n[-c]\n[exit]\nECHO RUN" +
+    return "dosbox in " + where + "\n[-conf]\n[" + config +
+           "/config/brivane/dosbox-runbvane.conf]\n[-c]\n[@echo off]\n[-c]\n[mount c \"" + mount +
+           "\"]\n[-c]\n[mount y \"WORK\"]\n[-c]\n[c:]\n[-c]\n[cd " + dos_directory +
+           "]\n[-c]\n[cls]\n[-c]\n[call vanerun.bat]\n[-c]\n[exit]\nECHO RUN" +
            std::to_string(run) + "\n";
 }
 
@@ -103,8 +133,9 @@ TEST(runbvane, runs_each_chosen_batch_file_in_dosbox_until_the_menu_ends_otherwi
     command_result r = s.run(s.fakes(), "cd games && \"$0\"", RUNBVANE);
     EXPECT_EQ(r.status, 1);
     std::string launcher = launcher_run(s.collection);
-    EXPECT_EQ(s.log(), launcher + dosbox_run(s.collection, s.collection, 1) + launcher +
-                           dosbox_run(s.collection, s.collection, 2) + launcher);
+    EXPECT_EQ(s.log(), launcher + dosbox_run(s.collection, s.collection, 1, "\\", s.root) +
+                           launcher + dosbox_run(s.collection, s.collection, 2, "\\", s.root) +
+                           launcher);
 }
 
 TEST(runbvane, ends_with_the_menus_exit_code_without_running_dosbox)
@@ -136,7 +167,8 @@ TEST(runbvane, quotes_directories_with_spaces_for_the_shell_and_for_dosbox)
     command_result r = s.run(s.fakes(), "\"$0\" \"my games\"", RUNBVANE);
     EXPECT_EQ(r.status, 1) << r.err;
     std::string launcher = launcher_run(s.collection);
-    EXPECT_EQ(s.log(), launcher + dosbox_run(s.collection, s.collection, 1) + launcher);
+    EXPECT_EQ(s.log(),
+              launcher + dosbox_run(s.collection, s.collection, 1, "\\", s.root) + launcher);
 }
 
 TEST(runbvane, a_collection_below_the_mounted_directory_is_reached_by_its_dos_names)
@@ -145,7 +177,8 @@ TEST(runbvane, a_collection_below_the_mounted_directory_is_reached_by_its_dos_na
     command_result r = s.run(s.fakes() + " BRIVANE_MOUNT=.", "\"$0\" games", RUNBVANE);
     EXPECT_EQ(r.status, 1) << r.err;
     std::string launcher = launcher_run(s.collection, "C:\\GAMES\\BRIVANE.EXE");
-    EXPECT_EQ(s.log(), launcher + dosbox_run(s.collection, s.root, 1, "\\GAMES") + launcher);
+    EXPECT_EQ(s.log(),
+              launcher + dosbox_run(s.collection, s.root, 1, "\\GAMES", s.root) + launcher);
 
     // A DOS path of the user's own stands.
     wrapper_setup own("games", {3});
@@ -219,32 +252,250 @@ bool dosbox_installed() { return std::system("command -v dosbox >/dev/null 2>&1"
 
 }   // namespace
 
+// The drive's directory may hold a % of its own: DOSBox would read %PATH% in the mount line as
+// its variable and mount nothing, so the batch file would run nowhere (a fixed fault).
 TEST(runbvane_dosbox, a_chosen_game_runs_in_dosbox_and_its_batch_file_returns_to_the_menu)
 {
     if (!dosbox_installed())
         GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
-    // The drive C: holds the menu's collection in MENU and the game in GAMES.
-    wrapper_setup s("MENU", {});
-    fs::create_directory(s.root + "/GAMES");
-    wrapper_setup::executable(s.bin + "/launcher", SCRIPTED_LAUNCHER);
-    wrapper_setup::executable(s.bin + "/dosbox", MARKING_DOSBOX);
-    s.dir.write("choose.txt", "60 tap RETURN\n");
-    s.dir.write("leave.txt", "60 tap ESC\n");
-    s.dir.write("MENU/DATABASE.TXT", "Alpha\r\n---ACTION--- Play\r\nCD \\GAMES\r\n"
-                                     "ECHO played>PLAYED.TXT\r\n---ENDGAME---\r\n");
-    s.dir.write("MENU/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    for (const std::string drive : {"drive", "a%PATH%b 100%"}) {
+        SCOPED_TRACE(drive);
+        // The drive C: holds the menu's collection in MENU and the game in GAMES.
+        wrapper_setup s(drive + "/MENU", {});
+        const std::string c = s.root + "/" + drive;
+        fs::create_directory(c + "/GAMES");
+        wrapper_setup::executable(s.bin + "/launcher", SCRIPTED_LAUNCHER);
+        wrapper_setup::executable(s.bin + "/dosbox", MARKING_DOSBOX);
+        s.dir.write("choose.txt", "60 tap RETURN\n");
+        s.dir.write("leave.txt", "60 tap ESC\n");
+        s.dir.write(drive + "/MENU/DATABASE.TXT", "Alpha\r\n---ACTION--- Play\r\nCD \\GAMES\r\n"
+                                                  "ECHO played>PLAYED.TXT\r\n---ENDGAME---\r\n");
+        s.dir.write(drive + "/MENU/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
 
-    // DOSBox keeps its configuration under HOME and needs no display or sound device this way.
+        // DOSBox keeps its configuration under HOME and needs no display or sound device this
+        // way; the game ends at once, and the notice would wait for a key.
+        command_result r = s.run(
+            "HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
+                BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin +
+                "/launcher' BRIVANE_DOSBOX='" + s.bin + "/dosbox' BRIVANE_MOUNT=\"" + drive +
+                "\" BRIVANE_SHORT_GAME_SECONDS=0 timeout -k 5 120",
+            "\"$0\" \"" + drive + "/MENU\"", RUNBVANE);
+        EXPECT_EQ(r.status, 1) << r.err;   // the second menu was left with Esc
+        EXPECT_EQ(file_read(s.root + "/count"), "2\n");
+        EXPECT_EQ(file_read(c + "/MENU/VANERUN.BAT"),
+                  "CD \\GAMES\r\nECHO played>PLAYED.TXT\r\nC:\r\nCD C:\\MENU\r\n");
+        EXPECT_TRUE(fs::exists(c + "/GAMES/PLAYED.TXT")) << "the game did not run";
+        EXPECT_EQ(file_read(c + "/GAMES/PLAYED.TXT"), "played\r\n");
+        EXPECT_EQ(file_read(c + "/MENU/BACK.TXT"), "back\r\n");
+        EXPECT_FALSE(fs::exists(c + "/GAMES/BACK.TXT"));
+    }
+}
+
+TEST(runbvane, help_is_printed_before_the_launcher_or_dosbox_is_looked_for)
+{
+    wrapper_setup s("games", {});
+    for (const char *option : {"--help", "-h"}) {
+        command_result r = s.run("BRIVANE_LAUNCHER=/no/brivane BRIVANE_DOSBOX=/no/dosbox",
+                                 std::string("\"$0\" ") + option, RUNBVANE);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind("Usage: runbvane [--dos] [COLLECTION-DIRECTORY]", 0), 0u) << r.out;
+        for (const char *part : {"DOSBox", "BRIVANE_MOUNT", "BRIVANE_DOSBOX", "BRIVANE_LAUNCHER",
+                                 "DOS name", "--dos", "CONFIG -set", "Exit codes"})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        EXPECT_EQ(r.err, "");
+    }
+    command_result r = s.run(s.fakes(), "\"$0\" --frobnicate", RUNBVANE);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown option '--frobnicate'"), std::string::npos) << r.err;
+}
+
+TEST(runbvane, a_mount_with_a_line_end_is_refused_and_a_percent_is_doubled_for_dosbox)
+{
+    wrapper_setup s("games", {0, 1});
+    fs::create_directories(s.root + "/new\nline/games");
+    command_result r = s.run(s.fakes(), "\"$0\" \"new\nline/games\"", RUNBVANE);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("may not contain a line end"), std::string::npos) << r.err;
+    EXPECT_EQ(s.log(), "");
+
+    wrapper_setup p("100%/games", {0, 1});
+    r = p.run(p.fakes(), "\"$0\" 100%/games", RUNBVANE);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(p.log().find("[mount c \"" + p.root + "/100%%/games\"]\n"), std::string::npos)
+        << p.log();
+}
+
+TEST(runbvane, a_game_that_ends_at_once_keeps_dosbox_open_on_its_last_lines)
+{
+    struct short_case {
+        const char *settings;
+        const char *seen;
+    } cases[] = {
+        // Ended well within its minute: DOSBox shows the notice and waits for a key.
+        {"BRIVANE_SHORT_GAME_SECONDS=60", "notice shown\n"},
+        // Ran for its second: no notice.
+        {"BRIVANE_SHORT_GAME_SECONDS=1 GAME_LASTS=1", "no notice\n"},
+    };
+    for (const short_case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        wrapper_setup s("games", {0, 1});
+        command_result r = s.run(s.fakes() + " " + c.settings, "\"$0\" games", RUNBVANE);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = s.log();
+        EXPECT_NE(log.find("[-c]\n[echo started>Y:\\STARTED]\n[-c]\n[call vanerun.bat]\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[if exist Y:\\QUICK pause]\n[-c]\n[exit]\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("ECHO RUN1\n" + std::string(c.seen)), std::string::npos) << log;
+    }
+    wrapper_setup s("games", {0, 1});
     command_result r =
-        s.run("HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
-                  BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin +
-                  "/launcher' BRIVANE_DOSBOX='" + s.bin + "/dosbox' BRIVANE_MOUNT=. timeout 120",
-              "\"$0\" MENU", RUNBVANE);
-    EXPECT_EQ(r.status, 1) << r.err;   // the second menu was left with Esc
-    EXPECT_EQ(file_read(s.root + "/count"), "2\n");
-    EXPECT_EQ(file_read(s.root + "/MENU/VANERUN.BAT"),
-              "CD \\GAMES\r\nECHO played>PLAYED.TXT\r\nC:\r\nCD C:\\MENU\r\n");
-    EXPECT_EQ(file_read(s.root + "/GAMES/PLAYED.TXT"), "played\r\n");
-    EXPECT_EQ(file_read(s.root + "/MENU/BACK.TXT"), "back\r\n");
-    EXPECT_FALSE(fs::exists(s.root + "/GAMES/BACK.TXT"));
+        s.run(s.fakes() + " BRIVANE_SHORT_GAME_SECONDS=soon", "\"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("BRIVANE_SHORT_GAME_SECONDS"), std::string::npos) << r.err;
+}
+
+TEST(runbvane, dosbox_gets_the_menus_full_screen_and_size_and_then_the_users_own_settings)
+{
+    wrapper_setup s("games", {0, 1});
+    fs::create_directories(s.root + "/config/brivane");
+    s.dir.write("config/brivane/window.conf", "fullscreen=1\nwidth=640\nheight=480\n");
+    command_result r = s.run(s.fakes(), "\"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string conf = file_read(s.dosbox_conf());
+    EXPECT_NE(
+        conf.find("[sdl]\nfullscreen=true\nfullresolution=desktop\nwindowresolution=640x480\n"),
+        std::string::npos)
+        << conf;
+    EXPECT_NE(conf.find("[render]\naspect=true\n"), std::string::npos) << conf;
+
+    // The user's dosbox.conf comes after runbvane's; BRIVANE_FULLSCREEN wins over the window's.
+    wrapper_setup own("games", {0, 1});
+    fs::create_directories(own.root + "/config/brivane");
+    own.dir.write("config/brivane/window.conf", "fullscreen=1\n");
+    own.dir.write("config/brivane/dosbox.conf", "[cpu]\ncycles=9000\n");
+    r = own.run(own.fakes() + " BRIVANE_FULLSCREEN=0", "\"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.status, 1) << r.err;
+    conf = file_read(own.dosbox_conf());
+    EXPECT_NE(conf.find("fullscreen=false\n"), std::string::npos) << conf;
+    EXPECT_NE(conf.find("windowresolution=original\n"), std::string::npos) << conf;
+    EXPECT_NE(own.log().find("[-conf]\n[" + own.dosbox_conf() + "]\n[-conf]\n[" + own.root +
+                             "/config/brivane/dosbox.conf]\n[-c]\n[@echo off]\n"),
+              std::string::npos)
+        << own.log();
+}
+
+TEST(runbvane, without_a_display_it_says_the_menu_runs_headless_and_why)
+{
+    wrapper_setup s("games", {1, 1});
+    const std::string fakes = "BRIVANE_LAUNCHER='" + s.bin + "/brivane' BRIVANE_DOSBOX='" + s.bin +
+                              "/dosbox' DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=";
+    command_result r = s.run(fakes, "\"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("runbvane: no display (DISPLAY and WAYLAND_DISPLAY are not set): the menu "
+                         "runs headless"),
+              std::string::npos)
+        << r.err;
+    // Asked for, it is no news.
+    r = s.run(fakes + " BRIVANE_HOST=headless", "\"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.err, "");
+}
+
+namespace {
+
+// A directory of the DOS build as the installation lays it out, with a stand-in BRIVANE.EXE.
+void dos_build_lay_out(const wrapper_setup &s, const std::string &exe)
+{
+    fs::create_directories(s.root + "/share/brivane/dos");
+    s.dir.write("share/brivane/dos/BRIVANE.EXE", exe);
+    s.dir.write("share/brivane/dos/RUNBVANE.BAT",
+                file_read(BRIVANE_SOURCE_DIR "/examples/collection/RUNBVANE.BAT"));
+    s.dir.write("share/brivane/dos/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+}
+
+}   // namespace
+
+TEST(runbvane, dos_runs_the_whole_loop_in_one_dosbox_and_passes_its_errorlevel_back)
+{
+    wrapper_setup s("games", {});
+    dos_build_lay_out(s, "MZ new");
+    s.dir.write("games/BRIVANE.EXE", "MZ old");
+    s.dir.write("games/RUNBVANE.BAT", "REM the user's own\r\n");
+    struct level_case {
+        const char *levels;   // the thresholds DOS found reached
+        int code;
+    } cases[] = {{"", 0}, {"1", 1}, {"1 2", 2}, {"1 2 255", 255}};
+    for (const level_case &c : cases) {
+        SCOPED_TRACE(c.levels);
+        fs::remove(s.root + "/log");
+        command_result r =
+            s.run(s.fakes() + " BRIVANE_DOS_DIR=share/brivane/dos LEVELS='" + c.levels + "'",
+                  "\"$0\" --dos games", RUNBVANE);
+        EXPECT_EQ(r.status, c.code) << r.err;
+        EXPECT_EQ(
+            s.log(),
+            "dosbox in " + s.collection + "\n[-conf]\n[" + s.dosbox_conf() +
+                "]\n[-c]\n[@echo off]\n[-c]\n[mount c \"" + s.collection +
+                "\"]\n[-c]\n[mount y \"WORK\"]\n[-c]\n[c:]\n[-c]\n[cd \\]\n[-c]\n[cls]\n[-c]\n"
+                "[call RUNBVANE.BAT]\n[-c]\n[if errorlevel 1 echo 1>Y:\\LEVEL1]\n[-c]\n"
+                "[if errorlevel 2 echo 2>Y:\\LEVEL2]\n[-c]\n"
+                "[if errorlevel 255 echo 255>Y:\\LEVEL255]\n[-c]\n[exit]\n");
+    }
+    // The build's BRIVANE.EXE takes the old one's place; the user's RUNBVANE.BAT stays; the
+    // font that was missing is copied.
+    EXPECT_EQ(file_read(s.collection + "/BRIVANE.EXE"), "MZ new");
+    EXPECT_EQ(file_read(s.collection + "/RUNBVANE.BAT"), "REM the user's own\r\n");
+    EXPECT_TRUE(file_read(s.collection + "/VEVA12.CHR") == file_read(BRIVANE_FONT_PATH));
+
+    // Installed, runbvane finds the DOS build under share/brivane/dos beside its bin/.
+    wrapper_setup installed("games", {});
+    dos_build_lay_out(installed, "MZ installed");
+    fs::create_directories(installed.root + "/bin");
+    fs::copy_file(RUNBVANE, installed.root + "/bin/runbvane");
+    command_result r =
+        installed.run(installed.fakes(), "\"$0\" --dos games", installed.root + "/bin/runbvane");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file_read(installed.collection + "/BRIVANE.EXE"), "MZ installed");
+    EXPECT_NE(r.err.find("copied RUNBVANE.BAT into " + installed.collection), std::string::npos)
+        << r.err;
+
+    // Without the DOS build it says where it looked.
+    wrapper_setup none("games", {});
+    r = none.run(none.fakes(), "\"$0\" --dos games", RUNBVANE);
+    EXPECT_EQ(r.status, 127);
+    EXPECT_NE(r.err.find("BRIVANE.EXE, which is not in " + none.collection), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("BRIVANE_DOS_DIR"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// The DOS build of this tree, when it has been made: beside bin/ in the build directory.
+std::string dos_build_exe()
+{
+    const fs::path launcher = BRIVANE_LAUNCHER_PATH;
+    const fs::path exe = launcher.parent_path().parent_path() / "dos" / "BRIVANE.EXE";
+    return fs::exists(exe) ? exe.string() : "";
+}
+
+}   // namespace
+
+// The real BRIVANE.EXE in real DOSBox through RUNBVANE.BAT: a collection without its database
+// stops the menu with its message and errorlevel 1, which comes back as runbvane's exit code.
+TEST(runbvane_dosbox, dos_runs_the_real_build_through_runbvane_bat_and_returns_its_errorlevel)
+{
+    if (!dosbox_installed())
+        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
+    const std::string exe = dos_build_exe();
+    if (exe.empty())
+        GTEST_SKIP() << "the DOS build (dos/BRIVANE.EXE in the build directory) is not there";
+    wrapper_setup s("MENU", {});
+    dos_build_lay_out(s, file_read(exe));
+    command_result r = s.run("HOME='" + s.root +
+                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                                 "BRIVANE_DOS_DIR=share/brivane/dos timeout -k 5 120",
+                             "\"$0\" --dos MENU", RUNBVANE);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(file_read(s.collection + "/BRIVANE.EXE") == file_read(exe));
+    EXPECT_FALSE(fs::exists(s.collection + "/VANERUN.BAT"));
 }
