@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dosfile.h"
+#include "frames.h"
 #include "gate.h"
 #include "interrupts.h"
 #include "start.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr uint16_t KEYBOARD_DATA = 0x60;
 constexpr uint16_t MASTER_COMMAND = 0x20;
+constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
 constexpr uint32_t VIDEO_WINDOW = 0xA0000;
 
 gate_registers registers_clear()
@@ -32,6 +34,8 @@ uint8_t pc_port_read(uint16_t port)
         return interrupts_replay_byte();
     uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port));
+    if (port == INPUT_STATUS_1)
+        frames_input_status(value);
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dosfile.h"
+#include "frames.h"
 #include "interrupts.h"
 #include "libc.h"
 
@@ -78,6 +79,8 @@ extern "C" void dos_start(gate_boot *boot)
     for (void (**constructor)() = __init_array_start; constructor != __init_array_end;
          constructor++)
         (*constructor)();
+    frames_startup(boot->environment);
+    std::atexit(frames_report);
     program_path_read(boot->environment);
     int argc = arguments_split(boot->psp);
     std::exit(brivane_main(argc, arguments));

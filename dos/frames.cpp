@@ -1,0 +1,101 @@
+// frames: retraces caught by the program's own polling, against the BIOS clock.
+#include "frames.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t RETRACE = 0x08;        // input status 1, bit 3
+constexpr uint32_t BIOS_TICKS = 0x46C;   // 0040:006C, 18.2065 a second
+constexpr const char VARIABLE[] = "BRIVANE_FRAMES=";
+// 70.086 frames and 18.2065 ticks a second, in integers: a 386 may have no coprocessor.
+constexpr uint32_t FRAMES_PER_TICKS_NUMERATOR = 140172;
+constexpr uint32_t FRAMES_PER_TICKS_DENOMINATOR = 36413;
+constexpr uint32_t MICROSECONDS_PER_TICK = 54925;
+
+char report_path[80];
+uint32_t start_ticks;
+uint32_t first_frame_ticks;
+uint32_t frames_seen;
+uint8_t previous;
+// The window runs from the first caught retrace after a clock tick (once settled) to the last
+// such: whole ticks, so the frames that passed are known to within one.
+uint32_t tick_seen;
+uint32_t window_first_tick;
+uint32_t window_first_frame;
+uint32_t window_last_tick;
+uint32_t window_last_frame;
+bool window_open;
+
+// Read by an instruction of its own: the compiler takes a pointer this low for a null one.
+uint32_t ticks()
+{
+    uint32_t value;
+    asm volatile("movl %c1, %0" : "=r"(value) : "i"(BIOS_TICKS) : "memory");
+    return value;
+}
+
+}   // namespace
+
+void frames_startup(uint16_t environment)
+{
+    start_ticks = ticks();
+    const char *p = reinterpret_cast<const char *>(static_cast<uint32_t>(environment) << 4);
+    while (*p) {
+        if (std::strncmp(p, VARIABLE, sizeof VARIABLE - 1) == 0) {
+            std::strncpy(report_path, p + sizeof VARIABLE - 1, sizeof report_path - 1);
+            return;
+        }
+        p += std::strlen(p) + 1;
+    }
+}
+
+// A retrace is caught when one read shows it and the read before did not.
+void frames_input_status(uint8_t value)
+{
+    if (!report_path[0])
+        return;
+    bool caught = (value & RETRACE) && !(previous & RETRACE);
+    previous = value;
+    if (!caught)
+        return;
+    frames_seen++;
+    uint32_t now = ticks();
+    if (frames_seen == 1)
+        first_frame_ticks = now;
+    bool tick_passed = now != tick_seen;
+    tick_seen = now;
+    if (frames_seen < FRAMES_SETTLE || !tick_passed)
+        return;
+    if (!window_open) {
+        window_open = true;
+        window_first_tick = now;
+        window_first_frame = frames_seen;
+    }
+    window_last_tick = now;
+    window_last_frame = frames_seen;
+}
+
+void frames_report()
+{
+    if (!report_path[0])
+        return;
+    FILE *file = std::fopen(report_path, "wb");
+    if (!file)
+        return;
+    std::fprintf(file, "start-up %lu ms\r\n",
+                 static_cast<unsigned long>((first_frame_ticks - start_ticks) *
+                                            MICROSECONDS_PER_TICK / 1000));
+    if (window_open && window_last_tick != window_first_tick) {
+        uint32_t elapsed = window_last_tick - window_first_tick;
+        unsigned long passed = static_cast<unsigned long>(
+            (static_cast<uint64_t>(elapsed) * FRAMES_PER_TICKS_NUMERATOR +
+             FRAMES_PER_TICKS_DENOMINATOR / 2) /
+            FRAMES_PER_TICKS_DENOMINATOR);
+        std::fprintf(file, "caught %lu of %lu retraces in %lu ticks\r\n",
+                     static_cast<unsigned long>(window_last_frame - window_first_frame), passed,
+                     static_cast<unsigned long>(elapsed));
+    }
+    std::fclose(file);
+}

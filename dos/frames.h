@@ -1,0 +1,18 @@
+// frames: how the program keeps pace on a real PC, for benchmarks. When the DOS environment
+// names a file in BRIVANE_FRAMES, the exit writes into it the start-up time (from the image's
+// entry to the program's first look at the retrace) and, over the run after the first
+// FRAMES_SETTLE frames, the retraces the program caught against those that passed.
+#pragma once
+
+#include <cstdint>
+
+constexpr int FRAMES_SETTLE = 350;   // five seconds: past the fades and the pictures made at start
+
+// Notes the start and reads the variable from the environment at segment environment.
+void frames_startup(uint16_t environment);
+
+// Every value the program reads from input status 1 (0x3DA).
+void frames_input_status(uint8_t value);
+
+// Writes the report when one was asked for. For atexit.
+void frames_report();
