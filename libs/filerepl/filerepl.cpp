@@ -77,7 +77,9 @@ int16_t filerepl_begin(filerepl *r, const char *target)
     for (int number = 0; number < TEMPORARY_NAMES; number++) {
         temporary_name(target, number, r->temporary);
         errno = 0;
-        r->file = std::fopen(r->temporary, "wx");
+        // Binary, as the files are written byte for byte; 'x' (C11) creates or fails, and never
+        // opens what is there, not even through a link.
+        r->file = std::fopen(r->temporary, "wbx");
         if (r->file)
             return 1;
         // Taken: try the next name. Anything else (a read-only directory, a full one) would

@@ -19,7 +19,7 @@ constexpr int FILEREPL_NAME_BUFFER = 13;
 struct filerepl {
     const char *target;                     // the caller's name, in the current directory
     char temporary[FILEREPL_NAME_BUFFER];   // the new file's own name while it is written
-    FILE *file;                             // the new file, open for writing ("wb")
+    FILE *file;                             // the new file, open for writing ("wbx")
 };
 
 filerepl_target_state filerepl_target_check(const char *target);
