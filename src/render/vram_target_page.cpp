@@ -1,7 +1,7 @@
 // vram_target_page: the page the frame is drawn into, and showing it. Each page keeps a record
 // of what it shows; a frame redraws only what moved or changed since that page was last drawn,
-// then both cursors, and records what the page now shows; the page is then shown by its display
-// start address and pixel panning, never copied.
+// and a cursor only when it changed or was drawn over, and records what the page now shows;
+// the page is then shown by its display start address and pixel panning, never copied.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
 #include "render/vram_target_page.h"
 
@@ -199,9 +199,11 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
 
 // Brings page vram_target_page up to date with the menu: the parts of the grid view and the
 // pane view that this page does not show yet (exposed by scrolling or panning, tiles whose
-// reveal level changed, the boxes the two cursors left), then both cursors, and records in the
-// page's state what it now shows. Tiles the list of 20 dirty rectangles had no room for are
-// drawn in a later frame of this page. Cannot fail; menu->db must hold a grid.
+// reveal level changed, the rings of the boxes the two cursors left or blinked in), then each
+// cursor that changed or was drawn over, and records in the page's state what it now shows. A
+// page that already shows the menu as it is gets no store. Tiles the list of 20 dirty
+// rectangles had no room for are drawn in a later frame of this page. Cannot fail; menu->db
+// must hold a grid.
 void brivane_modex_draw_vram_target_page(brivane_menu *menu)
 {
     BRIVANE_ASSERT(menu);
