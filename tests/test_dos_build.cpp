@@ -2,6 +2,8 @@
 // launcher on the virtual PC for the same database and keys, and the whole RUNBVANE.BAT loop.
 // Keys reach DOSBox under an Xvfb of the session's own through xdotool; every process runs
 // under timeout, and results are read from the files DOSBox leaves.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,9 +104,10 @@ struct dos_directory {
     }
 
     // DOSBox on an Xvfb of its own, with keys: each word of keys is an xdotool key name,
-    // "menu" to wait until the window shows the menu, or file:NAME until C:\NAME exists. A key is
-    // held for 120 ms, long enough for the menu's once-a-frame look at its table, and keys are half
-    // a second apart.
+    // "menu" to wait until the window shows the menu, file:NAME until C:\NAME exists, "pause"
+    // for two seconds, or "shot" for an xwd of the window into window.xwd. A key is held for
+    // 120 ms, long enough for the menu's once-a-frame look at its table, and keys are half a
+    // second apart.
     command_result run_with_keys(const std::string &keys) const
     {
         std::string script = R"sh(
@@ -158,6 +161,8 @@ for k in KEYS; do
     case $k in
         menu) until_menu || echo "no menu" >&2 ;;
         file:*) until_file "${k#file:}" || echo "no ${k#file:}" >&2 ;;
+        pause) sleep 2 ;;
+        shot) xwd -silent -id "$window" >window.xwd ;;
         *) key "$k" ;;
     esac
 done
@@ -180,7 +185,8 @@ struct virtual_run {
     command_result result;
 
     virtual_run(const std::string &database, const std::string &script,
-                const std::string &arguments, const std::string &existing_batch, bool font = true)
+                const std::string &arguments, const std::string &existing_batch, bool font = true,
+                const std::string &capture = "")
     {
         if (font)
             fs::copy_file(FONT, dir.path() + "/VEVA12.CHR");
@@ -191,9 +197,10 @@ struct virtual_run {
         if (!existing_batch.empty())
             dir.write("VANERUN.BAT", existing_batch);
         dir.write("keys.txt", script);
-        result = command_run(dir, "BRIVANE_HOST=headless BRIVANE_INPUT=keys.txt timeout " +
-                                      std::to_string(LAUNCHER_SECONDS) + " '" + LAUNCHER + "' " +
-                                      arguments);
+        std::string capture_setting = capture.empty() ? "" : "BRIVANE_CAPTURE=" + capture + " ";
+        result = command_run(
+            dir, capture_setting + "BRIVANE_HOST=headless BRIVANE_INPUT=keys.txt timeout " +
+                     std::to_string(LAUNCHER_SECONDS) + " '" + LAUNCHER + "' " + arguments);
     }
 
     std::string read(const std::string &name) const
@@ -338,6 +345,91 @@ TEST_F(dos_build_keys, the_same_keys_write_the_same_batch_file_and_settings_as_o
         EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << r.what;
         EXPECT_EQ(errorlevel_read(dos.dos), pc.result.status) << r.what;
     }
+}
+
+// An xwd file of a TrueColor window in Z format, 24 or 32 bits a pixel, least significant
+// byte first (blue, green, red): its pixels as 0xRRGGBB; width 0 when it is none.
+struct window_picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+window_picture xwd_read(const std::string &bytes)
+{
+    window_picture picture;
+    auto field = [&](int index) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; i++)
+            v = v << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(index) * 4 + i]);
+        return v;
+    };
+    // Field numbers of the header, big-endian 32-bit words.
+    constexpr int XWD_HEADER_SIZE = 0, XWD_WIDTH = 4, XWD_HEIGHT = 5, XWD_BYTE_ORDER = 7,
+                  XWD_BITS_PER_PIXEL = 11, XWD_BYTES_PER_LINE = 12, XWD_COLOURS = 19;
+    if (bytes.size() < 100 || field(XWD_BYTE_ORDER) != 0 ||
+        (field(XWD_BITS_PER_PIXEL) != 24 && field(XWD_BITS_PER_PIXEL) != 32))
+        return picture;
+    size_t start = field(XWD_HEADER_SIZE) + field(XWD_COLOURS) * 12;
+    size_t line = field(XWD_BYTES_PER_LINE), step = field(XWD_BITS_PER_PIXEL) / 8;
+    int width = static_cast<int>(field(XWD_WIDTH)), height = static_cast<int>(field(XWD_HEIGHT));
+    if (bytes.size() < start + line * height)
+        return picture;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const auto *p = reinterpret_cast<const uint8_t *>(&bytes[start + y * line + x * step]);
+            picture.pixels.push_back(static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]));
+        }
+    picture.width = width;
+    picture.height = height;
+    return picture;
+}
+
+// A colour as the 5-6-5 surface DOSBox presents through keeps it: emulators widen the DAC's
+// six bits to eight in slightly different ways, and this depth drops the difference.
+uint32_t at_565(uint32_t rgb)
+{
+    return (rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F);
+}
+
+// The pixels of the virtual PC's 320 x 200 shot that differ at that depth from the window,
+// which shows each of them as two by two.
+int pixels_differing(const window_picture &dos, const png_picture &pc)
+{
+    int differing = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++)
+            differing += at_565(dos.at(2 * x, 2 * y)) != at_565(pc.at(x, y)) ? 1 : 0;
+    return differing;
+}
+
+// The settled menu after a few keys, as DOSBox's own VGA shows it, equals the virtual PC's shot
+// of the same screen; the cursor blinks, so one of a run of shots must match.
+TEST_F(dos_build_keys, the_settled_menu_looks_as_on_the_virtual_pc)
+{
+    const char *keys = "Right Down Shift_L";
+    dos_directory dos;
+    dos.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
+    command_result session =
+        dos.run_with_keys(std::string("menu ") + keys + " pause shot Escape Escape");
+    ASSERT_EQ(session.err, "");
+    window_picture window = xwd_read(file_read(dos.scratch.path() + "/window.xwd"));
+    ASSERT_GE(window.width, 640);
+    ASSERT_GE(window.height, 400);
+    constexpr int SHOTS = 12;
+    std::string script = script_of(keys);
+    for (int i = 0; i < SHOTS; i++)
+        script += std::to_string(400 + 4 * i) + " shot s" + std::to_string(i) + ".png\n";
+    script += "500 tap ESC\n530 tap ESC\n";
+    virtual_run pc("", script, "-WITHINBATCH", "", true, "capture");
+    int fewest = 320 * 200;
+    for (int i = 0; i < SHOTS; i++) {
+        png_picture shot = png_read(pc.dir.path() + "/capture/s" + std::to_string(i) + ".png");
+        ASSERT_EQ(shot.width, 320) << pc.result.err;
+        fewest = std::min(fewest, pixels_differing(window, shot));
+    }
+    EXPECT_EQ(fewest, 0);
 }
 
 // Keys that arrive while the CPU is in real mode for a BIOS call reach the program's handler
