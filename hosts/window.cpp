@@ -1,6 +1,6 @@
 // window: the window host's side of a run, with SDL2: the picture in a window at 4:3, the
-// keyboard as set-1 scan codes, the first stick on the game port, the sound, and the pace of
-// 70 frames a second.
+// keyboard as set-1 scan codes, the first stick or game pad on the game port, the sound, and
+// the pace of 70 frames a second.
 #include "window.h"
 
 #include <SDL.h>
@@ -680,10 +680,14 @@ bool renderer_software(SDL_Renderer *renderer)
     return false;
 }
 
-// Whether the window's pictures are drawn through a renderer: a quick look with a hidden window
-// of its own, so that the real window never carries a GL context it does not use.
+// Whether the window's pictures are drawn through a renderer: when SDL_RENDER_DRIVER names one,
+// else when SDL's choice draws on a graphics card, found with a hidden window of its own, so
+// that the real window never carries a GL context it does not use.
 bool renderer_wanted()
 {
+    // A renderer the user names is the user's choice.
+    if (variable_set("SDL_RENDER_DRIVER"))
+        return true;
     SDL_Window *probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     if (!probe)
         return true;

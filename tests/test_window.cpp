@@ -596,3 +596,57 @@ TEST_F(window_test, full_screen_and_the_window_size_are_remembered_for_the_next_
     EXPECT_FALSE(seen.full_screen);
     EXPECT_EQ(seen.width, 960);
 }
+
+namespace {
+
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+
+// The colour the window shows at a point of its surface, as 0xRRGGBB.
+uint32_t surface_at(SDL_Window *window, int x, int y)
+{
+    SDL_Surface *s = SDL_GetWindowSurface(window);
+    if (!s || s->format->BytesPerPixel != 4)
+        return 0xFFFFFFFF;
+    const uint32_t pixel = *reinterpret_cast<const uint32_t *>(
+        static_cast<const uint8_t *>(s->pixels) + y * s->pitch + x * 4);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, s->format, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+}
+
+}   // namespace
+
+// Without a renderer of SDL's own (the dummy driver's is a software one) the host scales the
+// picture into the window itself; a change of a few rows is written as a strip of the window.
+TEST_F(window_test, the_picture_fills_the_window_and_a_changed_row_reaches_it_alone)
+{
+    int code = window_run([] {
+        SDL_Window *window = window_find();
+        ASSERT_NE(window, nullptr);
+        // The text screen's background, DAC entry 0, made red.
+        pc_port_write(DAC_WRITE_INDEX, 0);
+        for (uint8_t v : {63, 0, 0})
+            pc_port_write(DAC_DATA, v);
+        retrace_wait();
+        retrace_wait();
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        for (auto [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}})
+            EXPECT_EQ(surface_at(window, x, y), 0xFF0000u) << x << "," << y;
+
+        // Letters on the first text row: the window's top row of text changes, the bottom
+        // stays as it was.
+        std::printf("MMMM");
+        retrace_wait();
+        retrace_wait();
+        const int text_row = height / 25;
+        bool drawn = false;
+        for (int y = 0; y < text_row; y++)
+            for (int x = 0; x < width / 20; x++)
+                drawn = drawn || surface_at(window, x, y) != 0xFF0000u;
+        EXPECT_TRUE(drawn) << "the letters did not reach the window";
+        EXPECT_EQ(surface_at(window, width / 2, height - 2), 0xFF0000u);
+    });
+    EXPECT_EQ(code, 0);
+}

@@ -467,7 +467,9 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
         environment_with({"DISPLAY="}, {"DISPLAY=" + server.display});
 
     // SDL's software drawing keeps Mesa out of the run: the GL driver leaves blocks that
-    // LeakSanitizer cannot name once SDL has unloaded it.
+    // LeakSanitizer cannot name once SDL has unloaded it. Named, SDL's renderer draws the
+    // picture (the window host's own scaling is tested on SDL's dummy driver); the sound driver
+    // is one that is not there.
     const char *lsan = std::getenv("LSAN_OPTIONS");
     child_process launcher(
         {BRIVANE_LAUNCHER_PATH, "-WITHINBATCH"},
@@ -475,7 +477,7 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
                           "LSAN_OPTIONS=", "XDG_CONFIG_HOME="},
                          {"DISPLAY=" + server.display, "BRIVANE_HOST=window",
                           "XDG_CONFIG_HOME=" + work.path(), std::string("BRIVANE_SCALE=") + SCALE,
-                          "SDL_AUDIODRIVER=dummy", "SDL_RENDER_DRIVER=software",
+                          "SDL_AUDIODRIVER=no-such-driver", "SDL_RENDER_DRIVER=software",
                           "SDL_FRAMEBUFFER_ACCELERATION=0",
                           std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : "") +
                               "suppressions=" BRIVANE_LSAN_SUPPRESSIONS}),
@@ -541,5 +543,8 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
     const std::string said = file_read(work.path() + "/launcher.err");
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
     EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
+    // Without a sound device: one line of ours, nothing of the libraries'.
+    EXPECT_EQ(said.rfind("brivane: no sound: no sound device could be opened\n", 0), 0u) << said;
+    EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
     EXPECT_EQ(file_read(games.path() + "/VANERUN.BAT"), "OLD\r\n");
 }
