@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,11 +88,13 @@ struct dos_directory {
 
     // Writes dosbox.conf with these autoexec lines, which must end in the explicit exit
     // DOSBox 0.74 needs (a killed DOSBox loses its writes).
-    void config(const std::string &autoexec, const std::string &cycles = "max") const
+    void config(const std::string &autoexec, const std::string &cycles = "max",
+                const std::string &sections = "") const
     {
         std::ofstream(scratch.path() + "/dosbox.conf")
             << "[sdl]\noutput=surface\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncycles="
-            << cycles << "\n[autoexec]\nmount c \"" << dos << "\"\nc:\n"
+            << cycles << "\n"
+            << sections << "[autoexec]\nmount c \"" << dos << "\"\nc:\n"
             << autoexec << "exit\n";
     }
 
@@ -430,6 +433,124 @@ TEST_F(dos_build_keys, the_settled_menu_looks_as_on_the_virtual_pc)
         fewest = std::min(fewest, pixels_differing(window, shot));
     }
     EXPECT_EQ(fewest, 0);
+}
+
+// A WAV file of 16-bit PCM: its first channel and its rate; no samples when it is none.
+struct sound {
+    int rate = 0;
+    std::vector<int> samples;
+};
+
+sound wav_read(const std::string &bytes)
+{
+    sound s;
+    auto number = [&](size_t at, int size) {
+        uint32_t v = 0;
+        for (int i = size - 1; i >= 0; i--)
+            v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return s;
+    int channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        std::string id = bytes.substr(at, 4);
+        size_t size = number(at + 4, 4);
+        if (id == "fmt " && at + 24 <= bytes.size()) {
+            channels = static_cast<int>(number(at + 10, 2));
+            s.rate = static_cast<int>(number(at + 12, 4));
+            bits = static_cast<int>(number(at + 22, 2));
+        } else if (id == "data" && channels > 0 && bits == 16) {
+            size_t end = std::min(bytes.size(), at + 8 + size);
+            for (size_t i = at + 8; i + 2 * channels <= end; i += 2 * channels)
+                s.samples.push_back(static_cast<int16_t>(number(i, 2)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return s;
+}
+
+// One sound effect: where it starts (seconds) and its pitch (Hz).
+struct blip {
+    double start;
+    double pitch;
+};
+
+// The pitch of 50 ms from at: the first lag (for 200 to 3000 Hz) whose autocorrelation comes
+// within 80% of the strongest, refined by a parabola through its neighbours.
+double pitch_at(const sound &s, size_t at)
+{
+    const size_t length = static_cast<size_t>(s.rate) / 20;
+    const int low = s.rate / 3000, high = s.rate / 200;
+    if (at + length + high > s.samples.size())
+        return 0;
+    std::vector<double> r;
+    for (int lag = low; lag < high; lag++) {
+        double sum = 0;
+        for (size_t i = 0; i < length; i++)
+            sum += static_cast<double>(s.samples[at + i]) * s.samples[at + i + lag];
+        r.push_back(sum);
+    }
+    double strongest = *std::max_element(r.begin(), r.end());
+    for (size_t k = 1; k + 1 < r.size(); k++) {
+        if (r[k] > 0.8 * strongest && r[k] >= r[k - 1] && r[k] >= r[k + 1]) {
+            double offset = 0.5 * (r[k - 1] - r[k + 1]) / (r[k - 1] - 2 * r[k] + r[k + 1]);
+            return s.rate / (low + static_cast<double>(k) + offset);
+        }
+    }
+    return 0;
+}
+
+// The blips of a recording: sound above a tenth of its loudest 5 ms, after 40 ms of quiet.
+std::vector<blip> blips_find(const sound &s)
+{
+    const size_t window = static_cast<size_t>(s.rate) / 200;
+    std::vector<int> peaks;
+    for (size_t i = 0; i + window <= s.samples.size(); i += window) {
+        int peak = 0;
+        for (size_t k = i; k < i + window; k++)
+            peak = std::max(peak, std::abs(s.samples[k]));
+        peaks.push_back(peak);
+    }
+    int loudest = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
+    std::vector<blip> found;
+    int quiet = 8;
+    for (size_t w = 0; w < peaks.size(); w++) {
+        bool loud = peaks[w] * 10 > loudest;
+        if (loud && quiet >= 8) {
+            size_t at = w * window + static_cast<size_t>(s.rate) / 100;
+            found.push_back({static_cast<double>(w * window) / s.rate, pitch_at(s, at)});
+        }
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return found;
+}
+
+// The start-up effect and the effects of a move, a move and Esc, recorded by DOSBox's own wave
+// capture (Ctrl+F6, before the program starts), sound like the virtual PC's audio.wav: the same
+// blips in the same order, each within 1% of its pitch. Their spacing follows the moments the
+// keys reached DOSBox, which xdotool does not fix to a frame.
+TEST_F(dos_build_keys, the_sound_effects_have_the_pitches_of_the_virtual_pc)
+{
+    dos_directory dos;
+    dos.config("PAUSE\n" + errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"), "max",
+               "[dosbox]\ncaptures=capture\n[mixer]\nrate=44100\n");
+    fs::create_directory(dos.scratch.path() + "/capture");
+    command_result session = dos.run_with_keys("pause ctrl+F6 Return menu Right Down Escape");
+    ASSERT_EQ(session.err, "");
+    std::string recording;
+    for (const auto &entry : fs::directory_iterator(dos.scratch.path() + "/capture"))
+        recording = entry.path().string();
+    ASSERT_FALSE(recording.empty()) << "DOSBox recorded nothing";
+    std::vector<blip> heard = blips_find(wav_read(file_read(recording)));
+
+    virtual_run pc("", script_of("Right Down Escape"), "-WITHINBATCH", "", true, "capture");
+    std::vector<blip> expected =
+        blips_find(wav_read(file_read(pc.dir.path() + "/capture/audio.wav")));
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); i++)
+        EXPECT_NEAR(heard[i].pitch, expected[i].pitch, expected[i].pitch / 100) << "blip " << i;
 }
 
 // Keys that arrive while the CPU is in real mode for a BIOS call reach the program's handler
