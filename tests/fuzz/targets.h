@@ -142,7 +142,10 @@ inline void b64read(const uint8_t *data, size_t size)
     char *text = static_cast<char *>(std::malloc(length));
     std::memcpy(text, data, length);
     uint8_t *picture = static_cast<uint8_t *>(std::malloc(TILE_GRAPHIC_SIZE));
-    brivane_tile_graphic_from_base64(picture, text, length);
+    const int16_t decoded = brivane_tile_graphic_from_base64(picture, text, length);
+    // The check without a picture must tell what decoding tells, for pictures not shown.
+    if (brivane_tile_graphic_base64_check(text, length) != decoded)
+        std::abort();
     std::free(picture);
     std::free(text);
 }
