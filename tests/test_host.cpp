@@ -10,6 +10,7 @@
 #include "host.h"
 #include "support.h"
 #include "vga.h"
+#include "window_state.h"
 
 TEST(host_script, reads_every_kind_of_event_in_frame_order)
 {
@@ -350,4 +351,44 @@ TEST(host_diagnosis, a_missing_or_unreadable_file_and_a_refused_dos_path_are_nam
     collection_lay_out(dir);
     dir.write("esc.txt", "100 tap ESC\n");
     EXPECT_EQ(launcher(dir, "BRIVANE_INPUT=esc.txt").err, "");
+}
+
+TEST(host_window_state, is_kept_under_the_xdg_config_directory_else_under_home)
+{
+    struct path_case {
+        const char *config;   // XDG_CONFIG_HOME, nullptr for unset
+        const char *home;     // HOME, nullptr for unset
+        const char *path;
+    } cases[] = {
+        {"/cfg", "/home/me", "/cfg/brivane/window.conf"},
+        {nullptr, "/home/me", "/home/me/.config/brivane/window.conf"},
+        // A relative XDG_CONFIG_HOME is passed over, as the XDG rule has it.
+        {"cfg", "/home/me", "/home/me/.config/brivane/window.conf"},
+        {"", nullptr, ""},
+    };
+    const char *config_was = std::getenv("XDG_CONFIG_HOME");
+    const char *home_was = std::getenv("HOME");
+    const std::string config = config_was ? config_was : "";
+    const std::string home = home_was ? home_was : "";
+    const bool config_set = config_was != nullptr;
+    const bool home_set = home_was != nullptr;
+    for (const path_case &c : cases) {
+        c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(window_state_path(), c.path) << (c.config ? c.config : "(unset)");
+    }
+    config_set ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    home_set ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+
+    scratch_directory dir;
+    const std::string path = dir.path() + "/new/brivane/window.conf";
+    window_state state;
+    EXPECT_FALSE(window_state_read(path, &state));
+    ASSERT_TRUE(window_state_write(path, {true, 1280, 960}));
+    window_state back;
+    ASSERT_TRUE(window_state_read(path, &back));
+    EXPECT_TRUE(back.full_screen);
+    EXPECT_EQ(back.width, 1280);
+    EXPECT_EQ(back.height, 960);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
