@@ -290,6 +290,31 @@ TEST_F(dos_build, a_cpu_exception_is_reported_and_ends_with_errorlevel_255)
     }
 }
 
+// Without HIMEM the loader takes the memory above 1 MB that INT 15h AH=88h reports (so the
+// image runs at another address than XMS gives it); with too little it says so and ends with
+// errorlevel 1, running nothing.
+TEST_F(dos_build, the_loader_takes_memory_without_himem_and_refuses_too_little)
+{
+    dos_directory dos;
+    fs::copy_file(FAULT, dos.dos + "/FAULT.EXE");
+    dos.config(errorlevel_lines("FAULT DIVIDE > OUT.TXT"), "max", "[dos]\nxms=false\nems=false\n");
+    dos.run_headless();
+    EXPECT_NE(dos.read("OUT.TXT").find("Exception 0 (divide error) at 0008:00100"),
+              std::string::npos)
+        << dos.read("OUT.TXT");
+    EXPECT_EQ(errorlevel_read(dos.dos), 255);
+
+    dos_directory small;
+    small.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"), "max",
+                 "[dosbox]\nmemsize=1\n");
+    small.run_headless();
+    EXPECT_EQ(
+        small.read("OUT.TXT"),
+        "BRIVANE needs at least 700 KB of extended memory (through HIMEM, or above 1 MB).\r\n");
+    EXPECT_EQ(errorlevel_read(small.dos), 1);
+    EXPECT_EQ(small.read("BRIVANE.INI"), "(none)");
+}
+
 // The xdotool name of each key the rows below use, and its name in an input script.
 std::string script_name(const std::string &key)
 {

@@ -141,7 +141,7 @@ msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode,
                 db 'as DOS starts, or leave Windows) and run BRIVANE again.', 13, 10, '$'
 msg_dos:        db 'BRIVANE needs DOS 3.0 or later.', 13, 10, '$'
 msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
-msg_memory:     db 'BRIVANE needs more extended memory: at least 1 MB above the image.', 13, 10, '$'
+msg_memory:     db 'BRIVANE needs at least 700 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
 msg_a20:        db 'BRIVANE cannot enable the A20 line.', 13, 10, '$'
 
 start:
