@@ -117,6 +117,7 @@ xms_entry:      dd 0
 xms_handle:     dw 0
 xms_locked:     db 0
 xms_present:    db 0
+xms_a20:        db 0                ; A20 was enabled through XMS, to be disabled at the end
 exit_code:      db 0
 payload:
 payload_magic:  dd 0
@@ -295,10 +296,15 @@ fail:
     mov byte [exit_code], 1
     jmp program_end
 
-; Releases the extended memory and ends the program with exit_code.
+; Gives back A20 and the extended memory and ends the program with exit_code.
 program_end:
     cmp byte [xms_present], 0
     je .no_xms
+    cmp byte [xms_a20], 0
+    je .a20_kept
+    mov ah, 0x04                     ; global disable: HIMEM keeps A20 on for whoever else asked
+    call far [xms_entry]
+.a20_kept:
     cmp word [xms_handle], 0
     je .no_xms
     cmp byte [xms_locked], 0
@@ -464,6 +470,10 @@ a20_enable:
     je .manual
     mov ah, 0x03
     call far [xms_entry]
+    cmp ax, 1
+    jne .xms_refused
+    mov byte [xms_a20], 1
+.xms_refused:
     call a20_check
     ret
 .manual:
