@@ -17,7 +17,7 @@ DATA16 equ 0x20      ; this segment as 16-bit data with a 64 KB limit, as real m
 
 BSS_BASE equ 0x1000               ; the code and data above fit below this offset
 TRANSFER_SIZE equ 16384
-STACK_SIZE equ 2048
+STACK_SIZE equ 4096                ; real-mode calls: the BIOS and IRQ handlers use this stack
 KEY_QUEUE_SIZE equ 64            ; a power of two
 MINIMUM_HEAP_KB equ 512          ; beyond the image, for the database and its pictures
 PAYLOAD_MAGIC equ 0x31585642     ; 'BVX1'
