@@ -139,9 +139,21 @@ constexpr const char *DATABASE = "Alpha\r\n---SLOT--- A1\r\n---ACTION--- Play\r\
                                  "---ENDGAME---\r\nBeta\r\n---ACTION--- Play\r\nB.EXE\r\n"
                                  "---ENDGAME---\r\n";
 
+// The first game of the sample collection, which has a picture.
+std::string game_with_picture()
+{
+    const std::string sample = file_read(BRIVANE_SOURCE_DIR "/examples/collection/DATABASE.TXT");
+    const size_t start = sample.find("Moonlit Hills");
+    const std::string end = "---ENDGAME---\r\n";
+    const size_t stop = sample.find(end, start);
+    EXPECT_NE(stop, std::string::npos);
+    return sample.substr(start, stop + end.size() - start);
+}
+
 void collection(const scratch_directory &dir)
 {
-    dir.write("DATABASE.TXT", DATABASE);
+    static const std::string database = DATABASE + game_with_picture();
+    dir.write("DATABASE.TXT", database);
     dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
     std::vector<uint8_t> rgb(40 * 20 * 3);
     for (size_t i = 0; i < rgb.size(); i++)
@@ -174,60 +186,72 @@ std::vector<unsigned long> failures_to_try(unsigned long count)
 
 }   // namespace
 
-TEST(tool_out_of_memory, every_command_ends_with_a_message_and_leaves_no_half_written_file)
+struct command_case {
+    const char *name;   // the test's name
+    std::vector<std::string> words;
+};
+
+const command_case COMMANDS[] = {
+    {"check", {"check"}},
+    {"tile", {"tile", "pic.png"}},
+    {"tile_into", {"tile", "pic.png", "--into", "DATABASE.TXT", "Alpha"}},
+    {"untile", {"untile", "DATABASE.TXT", "Moonlit Hills", "moon.png"}},
+    {"sheet", {"sheet", "DATABASE.TXT", "sheet.png"}},
+    {"font", {"font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "8", "small.chr"}},
+    {"scan_dry_run", {"scan", "GAMES", "--dry-run"}},
+    {"scan_into", {"scan", "GAMES", "--into", "DATABASE.TXT"}},
+};
+
+class tool_out_of_memory : public ::testing::TestWithParam<command_case> {};
+
+TEST_P(tool_out_of_memory, ends_with_a_message_and_leaves_no_half_written_file)
 {
-    // Tile --into first makes Alpha's picture, so that untile has one to write.
-    const std::vector<std::vector<std::string>> commands = {
-        {"check"},
-        {"tile", "pic.png"},
-        {"tile", "pic.png", "--into", "DATABASE.TXT", "Alpha"},
-        {"sheet", "DATABASE.TXT", "sheet.png"},
-        {"scan", "GAMES", "--dry-run"},
-        {"scan", "GAMES", "--into", "DATABASE.TXT"},
-    };
-    for (const std::vector<std::string> &words : commands) {
-        std::string line;
-        for (const std::string &w : words)
-            line += w + " ";
-        SCOPED_TRACE(line);
-        const outcome whole = run(collection, words, FAIL_NONE, 0);
-        ASSERT_EQ(whole.status, 0) << whole.err;
-        const std::map<std::string, std::string> before = [] {
-            scratch_directory d;
-            collection(d);
-            return files_of(d.path());
-        }();
-        // The program's allocations have no count of their own: each fails in turn until a
-        // few runs in a row end as the whole run did (beyond the last, or failures survived).
-        unsigned long program_failures = 0;
-        for (unsigned long n = 1, unharmed = 0; n < 10000 && unharmed < 5; n++) {
-            const outcome o = run(collection, words, FAIL_PROGRAM, n);
-            if (o.status == 0 && o.out == whole.out && o.files == whole.files) {
-                unharmed++;
-                continue;
-            }
-            unharmed = 0;
-            program_failures++;
-            ASSERT_NE(o.status, -1) << "allocation " << n << " of the program: a signal";
-            EXPECT_NE(o.status, 0) << "allocation " << n << ": " << o.out;
-            EXPECT_FALSE(o.err.empty()) << "allocation " << n << " of the program";
-            EXPECT_EQ(o.files, before) << "allocation " << n << " of the program";
+    const std::vector<std::string> &words = GetParam().words;
+    std::string line;
+    for (const std::string &w : words)
+        line += w + " ";
+    const outcome whole = run(collection, words, FAIL_NONE, 0);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::map<std::string, std::string> before = [] {
+        scratch_directory d;
+        collection(d);
+        return files_of(d.path());
+    }();
+    // The program's allocations have no count of their own: each fails in turn until a few
+    // runs in a row end as the whole run did (beyond the last, or failures survived).
+    unsigned long program_failures = 0;
+    for (unsigned long n = 1, unharmed = 0; n < 10000 && unharmed < 5; n++) {
+        const outcome o = run(collection, words, FAIL_PROGRAM, n);
+        if (o.status == 0 && o.out == whole.out && o.files == whole.files) {
+            unharmed++;
+            continue;
         }
-        unsigned long tool_tried = 0;
-        for (unsigned long n : failures_to_try(whole.tool_calls)) {
-            const outcome o = run(collection, words, FAIL_TOOL, n);
-            tool_tried++;
-            ASSERT_NE(o.status, -1) << "allocation " << n << " of the tool: a signal\n" << o.err;
-            if (o.status == 0) {
-                EXPECT_EQ(o.out, whole.out) << "allocation " << n << " of the tool";
-                EXPECT_EQ(o.files, whole.files) << "allocation " << n << " of the tool";
-                continue;
-            }
-            EXPECT_NE(o.err.find("brivane-tool"), std::string::npos)
-                << "allocation " << n << " of the tool: " << o.err;
-            EXPECT_EQ(o.files, before) << "allocation " << n << " of the tool";
-        }
-        std::printf("%s: %lu allocations of the program failed in turn, %lu of the tool's %lu\n",
-                    line.c_str(), program_failures, tool_tried, whole.tool_calls);
+        unharmed = 0;
+        program_failures++;
+        ASSERT_NE(o.status, -1) << "allocation " << n << " of the program: " << o.err;
+        EXPECT_NE(o.status, 0) << "allocation " << n << ": " << o.out;
+        EXPECT_FALSE(o.err.empty()) << "allocation " << n << " of the program";
+        EXPECT_EQ(o.files, before) << "allocation " << n << " of the program";
     }
+    unsigned long tool_tried = 0;
+    for (unsigned long n : failures_to_try(whole.tool_calls)) {
+        const outcome o = run(collection, words, FAIL_TOOL, n);
+        tool_tried++;
+        ASSERT_NE(o.status, -1) << "allocation " << n << " of the tool: " << o.err;
+        if (o.status == 0) {
+            EXPECT_EQ(o.out, whole.out) << "allocation " << n << " of the tool";
+            EXPECT_EQ(o.files, whole.files) << "allocation " << n << " of the tool";
+            continue;
+        }
+        EXPECT_NE(o.err.find("brivane-tool"), std::string::npos)
+            << "allocation " << n << " of the tool: " << o.err;
+        EXPECT_EQ(o.files, before) << "allocation " << n << " of the tool";
+    }
+    std::printf("%s: %lu allocations of the program failed in turn, %lu of the tool's %lu\n",
+                line.c_str(), program_failures, tool_tried, whole.tool_calls);
 }
+
+INSTANTIATE_TEST_SUITE_P(commands, tool_out_of_memory, ::testing::ValuesIn(COMMANDS),
+                         [](const ::testing::TestParamInfo<command_case> &i) {
+                             return std::string(i.param.name);
+                         });
