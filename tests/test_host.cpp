@@ -392,3 +392,28 @@ TEST(host_window_state, is_kept_under_the_xdg_config_directory_else_under_home)
     EXPECT_EQ(back.height, 960);
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
+
+// The window's own settings are checked by the host and said in its words, not SDL's log.
+TEST(host_window, a_window_setting_it_cannot_use_is_named_and_its_default_taken)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    dir.write("off.txt", "30 poweroff\n");
+    command_result r = command_run(
+        dir, "env -u DISPLAY -u WAYLAND_DISPLAY BRIVANE_HOST=window SDL_VIDEODRIVER=dummy "
+             "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
+                 dir.path() +
+                 "' BRIVANE_VOLUME=loud BRIVANE_SCALE=40 BRIVANE_INPUT=off.txt "
+                 "LSAN_OPTIONS=suppressions=" BRIVANE_SOURCE_DIR
+                 "/tests/lsan.supp timeout 60 '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("brivane: BRIVANE_VOLUME must be a whole number from 0 to 800, not "
+                         "'loud'; using 400\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("brivane: BRIVANE_SCALE must be a whole number from 1 to 16, not '40'; "
+                         "using 3\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("INFO:"), std::string::npos) << r.err;
+}
