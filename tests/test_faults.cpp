@@ -168,6 +168,33 @@ TEST(faults, settings_that_cannot_be_saved_end_the_run_normally_and_keep_the_old
     }
 }
 
+// Fixed fault: two launchers launching and leaving at once in one collection both used the
+// fixed names VANERUN.NEW and BRIVANE.NEW; the one whose rename then found its file gone
+// removed the old file, so a launcher ended with 0 and no VANERUN.BAT, and BRIVANE.INI was
+// lost. Now every round leaves both files whole.
+TEST(faults, two_launchers_at_once_leave_both_files_whole)
+{
+    constexpr int ROUNDS = 40;
+    collection c;
+    c.dir.write("DATABASE.TXT", ONE_GAME);
+    c.dir.write("script.txt", "60 tap RETURN\n");
+    const std::string launcher =
+        "timeout 60 env -u BRIVANE_CAPTURE -u BRIVANE_DOS_PATH "
+        "BRIVANE_HOST=headless BRIVANE_INPUT=script.txt '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH";
+    for (int round = 0; round < ROUNDS; round++) {
+        SCOPED_TRACE(round);
+        command_result r = command_run(c.dir, "(" + launcher + " & " + launcher +
+                                                  " & wait %1; a=$?; wait %2; b=$?; echo $a $b)");
+        EXPECT_EQ(r.out, "0 0\n");
+        EXPECT_EQ(c.file("VANERUN.BAT"), ONE_GAME_RUN);
+        const std::string settings = c.file("BRIVANE.INI");
+        EXPECT_EQ(settings.rfind("[brivane]\r\nfading_enabled=0\r\n", 0), 0u);
+        EXPECT_NE(settings.find("colour_status_bar_error_text=#FFCC99\r\n\r\n"), std::string::npos);
+        EXPECT_EQ(c.kind("VANERUN.~00"), "none");
+        EXPECT_EQ(c.kind("BRIVANE.~00"), "none");
+    }
+}
+
 // Fixed faults: a BRIVANE.INI or DATABASE.TXT that was a device, a pipe or a sparse file of
 // NULs was read for ever (or, a pipe, waited on). Now the database is one that cannot be
 // acquired or read, with its message, and the settings take their defaults and stay as they
