@@ -28,6 +28,7 @@ struct service_block {
     uint16_t flags;
     uint16_t pad;
 };
+static_assert(sizeof(service_block) == 44);
 
 gate_boot *boot;
 

@@ -1,0 +1,84 @@
+// bench_dos: BRIVANE.EXE in DOSBox on the generated full collection of 234 games, at fixed
+// cycles values of a 386-class CPU: the start-up time (image entry to the first frame) and,
+// while twelve moves to the right scroll the grid, the retraces the menu caught against those
+// that passed, as BRIVANE_FRAMES reports them. Keys come through xdotool on an Xvfb of its own.
+//   bench_dos [CYCLES...]   (default 100000 40000 30000 25000 20000 15000 10000)
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "collection_gen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Started, the menu is up well within eight seconds even at 10000 cycles; the report's window
+// opens five seconds after the first frame, before the first move.
+constexpr const char *SESSION = R"sh(
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
+server=$!
+i=0
+while ! grep -q '[0-9]' display.txt 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+export DISPLAY=":$(tr -d '\n' <display.txt).0"
+HOME=. SDL_AUDIODRIVER=dummy timeout 200 dosbox -conf dosbox.conf >/dev/null 2>&1 &
+dosbox=$!
+window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
+sleep 8
+for k in Right Right Right Right Right Right Right Right Right Right Right Right Escape; do
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool keydown "$k" sleep 0.12 keyup "$k" sleep 0.5
+done
+wait $dosbox
+kill $server
+)sh";
+
+std::string run(const fs::path &root, const std::string &database, const std::string &cycles)
+{
+    fs::path dir = root / ("cycles-" + cycles);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "c");
+    fs::copy_file(BRIVANE_EXE_PATH, dir / "c" / "BRIVANE.EXE");
+    fs::copy_file(BRIVANE_FONT_PATH, dir / "c" / "VEVA12.CHR");
+    std::ofstream(dir / "c" / "DATABASE.TXT", std::ios::binary) << database;
+    std::ofstream(dir / "dosbox.conf")
+        << "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
+        << "cycles=fixed " << cycles << "\n[autoexec]\nmount c \"" << (dir / "c").string()
+        << "\"\nc:\nSET BRIVANE_FRAMES=FRAMES.TXT\nBRIVANE -WITHINBATCH > OUT.TXT\nexit\n";
+    std::ofstream(dir / "session.sh") << SESSION;
+    std::string command = "cd '" + dir.string() + "' && timeout 300 sh session.sh";
+    if (std::system(command.c_str()) != 0)
+        return "the session did not end";
+    std::ifstream report(dir / "c" / "FRAMES.TXT");
+    std::string line, text;
+    while (std::getline(report, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += (text.empty() ? "" : ", ") + line;
+    }
+    return text.empty() ? "no report" : text;
+}
+
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> cycles;
+    for (int i = 1; i < argc; i++)
+        cycles.push_back(argv[i]);
+    if (cycles.empty())
+        cycles = {"100000", "40000", "30000", "25000", "20000", "15000", "10000"};
+    fs::path root = fs::temp_directory_path() / "brivane-bench-dos";
+    std::string database = collection_database_generate();
+    std::printf("BRIVANE.EXE in DOSBox (core=normal, cputype=386), %d games; a catch within one "
+                "or two of the retraces that passed is every frame\n",
+                COLLECTION_GAMES);
+    for (const std::string &c : cycles)
+        std::printf("cycles %7s: %s\n", c.c_str(), run(root, database, c).c_str());
+    fs::remove_all(root);
+    return 0;
+}
