@@ -86,14 +86,15 @@ struct dos_directory {
         return fs::exists(dos + "/" + name) ? file_read(dos + "/" + name) : "(none)";
     }
 
-    // Writes dosbox.conf with these autoexec lines, which must end in the explicit exit
-    // DOSBox 0.74 needs (a killed DOSBox loses its writes).
+    // Writes dosbox.conf with these autoexec lines (and sections), on DOSBox's 386, which
+    // refuses the 486's instructions. DOSBox 0.74 needs the explicit exit at the end: a killed
+    // DOSBox loses its writes.
     void config(const std::string &autoexec, const std::string &cycles = "max",
                 const std::string &sections = "") const
     {
         std::ofstream(scratch.path() + "/dosbox.conf")
-            << "[sdl]\noutput=surface\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncycles="
-            << cycles << "\n"
+            << "[sdl]\noutput=surface\nfullscreen=false\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\n"
+            << "cputype=386\ncycles=" << cycles << "\n"
             << sections << "[autoexec]\nmount c \"" << dos << "\"\nc:\n"
             << autoexec << "exit\n";
     }
