@@ -54,13 +54,13 @@ void frames_startup(uint16_t environment)
 // A retrace is caught when one read shows it and the read before did not.
 void frames_input_status(uint8_t value)
 {
-    if (!report_path[0])
-        return;
     bool caught = (value & RETRACE) && !(previous & RETRACE);
     previous = value;
     if (!caught)
         return;
     frames_seen++;
+    if (!report_path[0])
+        return;
     uint32_t now = ticks();
     if (frames_seen == 1)
         first_frame_ticks = now;
@@ -76,6 +76,8 @@ void frames_input_status(uint8_t value)
     window_last_tick = now;
     window_last_frame = frames_seen;
 }
+
+uint32_t frames_caught() { return frames_seen; }
 
 void frames_report()
 {

@@ -14,5 +14,8 @@ void frames_startup(uint16_t environment);
 // Every value the program reads from input status 1 (0x3DA).
 void frames_input_status(uint8_t value);
 
+// The retraces the program has caught so far: its frame number. Cannot fail.
+uint32_t frames_caught();
+
 // Writes the report when one was asked for. For atexit.
 void frames_report();

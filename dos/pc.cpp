@@ -8,6 +8,7 @@
 #include "frames.h"
 #include "gate.h"
 #include "interrupts.h"
+#include "oplog.h"
 #include "start.h"
 
 namespace {
@@ -43,6 +44,7 @@ void pc_port_write(uint16_t port, uint8_t value)
 {
     if (port == MASTER_COMMAND && interrupts_replaying())
         return;
+    oplog_port_write(port, value);
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
 

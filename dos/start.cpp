@@ -8,6 +8,7 @@
 #include "frames.h"
 #include "interrupts.h"
 #include "libc.h"
+#include "oplog.h"
 
 int brivane_main(int argc, char **argv);
 
@@ -81,6 +82,8 @@ extern "C" void dos_start(gate_boot *boot)
         (*constructor)();
     frames_startup(boot->environment);
     std::atexit(frames_report);
+    oplog_startup(boot->environment);
+    std::atexit(oplog_report);
     program_path_read(boot->environment);
     int argc = arguments_split(boot->psp);
     std::exit(brivane_main(argc, arguments));

@@ -579,6 +579,37 @@ TEST_F(dos_build_keys, the_sound_effects_have_the_pitches_of_the_virtual_pc)
         EXPECT_NEAR(heard[i].pitch, expected[i].pitch, expected[i].pitch / 100) << "blip " << i;
 }
 
+// The register writes of an opl.txt in bursts, one a frame that had any: what each sound
+// effect (and the card's detection and release) sent, whatever frame the key came in.
+std::vector<std::string> opl_bursts(const std::string &log)
+{
+    std::vector<std::string> bursts;
+    std::istringstream lines(log);
+    std::string frame, previous_frame, reg, value;
+    while (lines >> frame >> reg >> value) {
+        if (bursts.empty() || frame != previous_frame)
+            bursts.emplace_back();
+        bursts.back() += reg + "=" + value + " ";
+        previous_frame = frame;
+    }
+    return bursts;
+}
+
+// The AdLib card gets the same writes from BRIVANE.EXE in DOSBox as from the launcher on the
+// virtual PC: its detection and the start-up effect, one effect for each key, and the release.
+TEST_F(dos_build_keys, the_sound_card_gets_the_same_writes_as_on_the_virtual_pc)
+{
+    const char *keys = "Right Down Escape";
+    dos_directory dos;
+    dos.config("SET BRIVANE_OPL=OPL.TXT\n" + errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
+    command_result session = dos.run_with_keys(std::string("menu ") + keys);
+    ASSERT_EQ(session.err, "");
+    virtual_run pc("", script_of(keys), "-WITHINBATCH", "", true, "capture");
+    std::vector<std::string> expected = opl_bursts(pc.read("capture/opl.txt"));
+    ASSERT_EQ(expected.size(), 5u) << pc.read("capture/opl.txt");
+    EXPECT_EQ(opl_bursts(dos.read("OPL.TXT")), expected);
+}
+
 // Keys that arrive while the CPU is in real mode for a BIOS call reach the program's handler
 // all the same, each once and in order, downs and ups alike.
 TEST_F(dos_build_keys, keys_during_real_mode_calls_reach_the_program_in_order)

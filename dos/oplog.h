@@ -1,0 +1,16 @@
+// oplog: the program's writes to the AdLib card on a real PC, for comparison with the virtual
+// PC's opl.txt. When the DOS environment names a file in BRIVANE_OPL, the exit writes one line
+// per register write into it, "<frame> <register> <value>" as the virtual PC's capture does,
+// the frame counted in retraces the program caught.
+#pragma once
+
+#include <cstdint>
+
+// Reads the variable from the environment at segment environment.
+void oplog_startup(uint16_t environment);
+
+// Every write the program makes to the card's address (0x388) or data (0x389) port.
+void oplog_port_write(uint16_t port, uint8_t value);
+
+// Writes the log when one was asked for. For atexit.
+void oplog_report();
