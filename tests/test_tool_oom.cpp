@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,8 @@ const command_case COMMANDS[] = {
     {"scan_dry_run", {"scan", "GAMES", "--dry-run"}},
     {"scan_into", {"scan", "GAMES", "--into", "DATABASE.TXT"}},
 };
+
+void PrintTo(const command_case &c, std::ostream *os) { *os << c.name; }
 
 class tool_out_of_memory : public ::testing::TestWithParam<command_case> {};
 
