@@ -316,6 +316,24 @@ TEST_F(dos_build, the_loader_takes_memory_without_himem_and_refuses_too_little)
     EXPECT_EQ(small.read("BRIVANE.INI"), "(none)");
 }
 
+// The C library as BRIVANE.EXE has it, 32 bits wide: long's limits in and out, a number too
+// large for long cut to its limit as the system's library does, the 64-bit division the
+// runtime brings along, and a heap that merges its blocks again.
+TEST_F(dos_build, the_32_bit_library_formats_scans_divides_and_merges_its_heap)
+{
+    dos_directory dos;
+    fs::copy_file(FAULT, dos.dos + "/FAULT.EXE");
+    dos.config(errorlevel_lines("FAULT LIBRARY > OUT.TXT"));
+    dos.run_headless();
+    EXPECT_EQ(dos.read("OUT.TXT"), "fault LIBRARY\r\n"
+                                   "-2147483648|2147483647|4294967295|-005|BEEF\r\n"
+                                   "1 2147483647\r\n"
+                                   "1 -2147483648\r\n"
+                                   "1311768458 281411114\r\n"
+                                   "heap whole\r\n");
+    EXPECT_EQ(errorlevel_read(dos.dos), 0);
+}
+
 // The xdotool name of each key the rows below use, and its name in an input script.
 std::string script_name(const std::string &key)
 {

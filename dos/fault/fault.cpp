@@ -1,8 +1,10 @@
 // fault: a program for the loader's own tests, FAULT.EXE, built on dos/ in place of the menu.
-// Its argument names what to do: a CPU exception (DIVIDE, OPCODE, PROTECTION), or KEYS, which
-// hooks IRQ 1 and writes the scan bytes its handler gets into KEYS.TXT until Esc comes up.
+// Its argument names what to do: a CPU exception (DIVIDE, OPCODE, PROTECTION), KEYS, which
+// hooks IRQ 1 and writes the scan bytes its handler gets into KEYS.TXT until Esc comes up, or
+// LIBRARY, which prints what the C library makes of a few 32-bit cases.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gate.h"
@@ -14,6 +16,9 @@ constexpr uint8_t KEYBOARD_VECTOR = 0x09;
 constexpr uint8_t SCAN_ESC_RELEASE = 0x81;
 constexpr int KEY_LIMIT = 64;
 constexpr uint32_t WAIT_MICROSECONDS = 1000;
+constexpr long LONG_MIN_VALUE = -2147483647L - 1;
+constexpr long LONG_MAX_VALUE = 2147483647L;
+constexpr unsigned long ULONG_MAX_VALUE = 4294967295UL;
 
 volatile uint8_t keys[KEY_LIMIT];
 volatile int key_count;
@@ -61,6 +66,39 @@ int keys_run()
     return 0;
 }
 
+// The C library as the 32-bit build has it: long is 32 bits, 64-bit division is the runtime's
+// own. Prints each result on a line of its own.
+int library_run()
+{
+    char text[64];
+    long number = 0;
+    std::snprintf(text, sizeof text, "%ld|%ld|%lu|%04d|%X", LONG_MIN_VALUE, LONG_MAX_VALUE,
+                  ULONG_MAX_VALUE, -5, 0xBEEFu);
+    std::printf("%s\r\n", text);
+    int scanned = std::sscanf("99999999999", "%ld", &number);
+    std::printf("%d %ld\r\n", scanned, number);
+    scanned = std::sscanf("-2147483648", "%ld", &number);
+    std::printf("%d %ld\r\n", scanned, number);
+    volatile uint64_t big = 0x123456789ABCDEF0ULL;
+    volatile uint64_t divisor = 1000000007;
+    std::printf("%lu %lu\r\n", static_cast<unsigned long>(big / divisor),
+                static_cast<unsigned long>(big % divisor));
+    // Blocks of many sizes, all released again: the heap takes the largest once more.
+    void *blocks[64];
+    for (int i = 0; i < 64; i++)
+        blocks[i] = std::malloc(static_cast<size_t>(1 + i * 997));
+    for (int i = 0; i < 64; i += 2)
+        std::free(blocks[i]);
+    for (int i = 1; i < 64; i += 2)
+        blocks[i] = std::realloc(blocks[i], static_cast<size_t>(5000 + i));
+    for (int i = 1; i < 64; i += 2)
+        std::free(blocks[i]);
+    void *whole = std::malloc(400000);
+    std::printf("%s\r\n", whole ? "heap whole" : "heap split");
+    std::free(whole);
+    return 0;
+}
+
 }   // namespace
 
 int brivane_main(int argc, char **argv)
@@ -78,5 +116,7 @@ int brivane_main(int argc, char **argv)
                      : "eax");
     if (std::strcmp(what, "KEYS") == 0)
         return keys_run();
+    if (std::strcmp(what, "LIBRARY") == 0)
+        return library_run();
     return 1;
 }
