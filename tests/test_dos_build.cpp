@@ -570,33 +570,6 @@ std::vector<blip> blips_find(const sound &s)
     return found;
 }
 
-// The start-up effect and the effects of a move, a move and Esc, recorded by DOSBox's own wave
-// capture (Ctrl+F6, before the program starts), sound like the virtual PC's audio.wav: the same
-// blips in the same order, each within 1% of its pitch. Their spacing follows the moments the
-// keys reached DOSBox, which xdotool does not fix to a frame.
-TEST_F(dos_build_keys, the_sound_effects_have_the_pitches_of_the_virtual_pc)
-{
-    dos_directory dos;
-    dos.config("PAUSE\n" + errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"), "max",
-               "[dosbox]\ncaptures=capture\n[mixer]\nrate=44100\n");
-    fs::create_directory(dos.scratch.path() + "/capture");
-    command_result session = dos.run_with_keys("pause ctrl+F6 Return menu Right Down Escape");
-    ASSERT_EQ(session.err, "");
-    std::string recording;
-    for (const auto &entry : fs::directory_iterator(dos.scratch.path() + "/capture"))
-        recording = entry.path().string();
-    ASSERT_FALSE(recording.empty()) << "DOSBox recorded nothing";
-    std::vector<blip> heard = blips_find(wav_read(file_read(recording)));
-
-    virtual_run pc("", script_of("Right Down Escape"), "-WITHINBATCH", "", true, "capture");
-    std::vector<blip> expected =
-        blips_find(wav_read(file_read(pc.dir.path() + "/capture/audio.wav")));
-    ASSERT_EQ(expected.size(), 4u);
-    ASSERT_EQ(heard.size(), expected.size());
-    for (size_t i = 0; i < heard.size(); i++)
-        EXPECT_NEAR(heard[i].pitch, expected[i].pitch, expected[i].pitch / 100) << "blip " << i;
-}
-
 // The register writes of an opl.txt in bursts, one a frame that had any: what each sound
 // effect (and the card's detection and release) sent, whatever frame the key came in.
 std::vector<std::string> opl_bursts(const std::string &log)
@@ -611,6 +584,63 @@ std::vector<std::string> opl_bursts(const std::string &log)
         previous_frame = frame;
     }
     return bursts;
+}
+
+// The frames of an opl.txt's bursts, in order.
+std::vector<int> opl_burst_frames(const std::string &log)
+{
+    std::vector<int> frames;
+    std::istringstream lines(log);
+    std::string reg, value;
+    int frame;
+    while (lines >> frame >> reg >> value)
+        if (frames.empty() || frame != frames.back())
+            frames.push_back(frame);
+    return frames;
+}
+
+// The start-up effect and the effects of a move, a move and Esc, recorded by DOSBox's own wave
+// capture (Ctrl+F6, before the program starts), sound like the virtual PC's audio.wav: the same
+// blips in the same order, each within 1% of its pitch, and the keys' blips as many frames
+// apart. The virtual PC takes each key in the frame the DOS program did (BRIVANE_OPL gives
+// those frames: both count from the first retrace). The start-up blip comes before the first
+// frame, as long before it as loading takes, so the spacing counts from the first key's.
+TEST_F(dos_build_keys, the_sound_effects_have_the_pitches_and_spacing_of_the_virtual_pc)
+{
+    dos_directory dos;
+    dos.config("PAUSE\nSET BRIVANE_OPL=OPL.TXT\n" +
+                   errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"),
+               "max", "[dosbox]\ncaptures=capture\n[mixer]\nrate=44100\n");
+    fs::create_directory(dos.scratch.path() + "/capture");
+    command_result session = dos.run_with_keys("pause ctrl+F6 Return menu Right Down Escape");
+    ASSERT_EQ(session.err, "");
+    std::string recording;
+    for (const auto &entry : fs::directory_iterator(dos.scratch.path() + "/capture"))
+        recording = entry.path().string();
+    ASSERT_FALSE(recording.empty()) << "DOSBox recorded nothing";
+    std::vector<blip> heard = blips_find(wav_read(file_read(recording)));
+    // Start-up, three keys, the release at the end.
+    std::vector<int> key_frames = opl_burst_frames(dos.read("OPL.TXT"));
+    ASSERT_EQ(key_frames.size(), 5u) << dos.read("OPL.TXT");
+
+    const char *names[] = {"NUM_RIGHT", "NUM_DOWN", "ESC"};
+    std::string script;
+    for (int i = 0; i < 3; i++)
+        script += std::to_string(key_frames[i + 1]) + " tap " + names[i] + "\n";
+    virtual_run pc("", script, "-WITHINBATCH", "", true, "capture");
+    std::vector<blip> expected =
+        blips_find(wav_read(file_read(pc.dir.path() + "/capture/audio.wav")));
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(heard.size(), expected.size());
+    constexpr double FRAMES_PER_SECOND = 70.086;
+    for (size_t i = 0; i < heard.size(); i++) {
+        EXPECT_NEAR(heard[i].pitch, expected[i].pitch, expected[i].pitch / 100) << "blip " << i;
+        if (i < 1)
+            continue;
+        EXPECT_NEAR((heard[i].start - heard[1].start) * FRAMES_PER_SECOND,
+                    (expected[i].start - expected[1].start) * FRAMES_PER_SECOND, 1.0)
+            << "blip " << i;
+    }
 }
 
 // The AdLib card gets the same writes from BRIVANE.EXE in DOSBox as from the launcher on the
