@@ -455,28 +455,40 @@ int pixels_differing(const window_picture &dos, const png_picture &pc)
 // of the same screen; the cursor blinks, so one of a run of shots must match.
 TEST_F(dos_build_keys, the_settled_menu_looks_as_on_the_virtual_pc)
 {
-    const char *keys = "Right Down Shift_L";
-    dos_directory dos;
-    dos.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
-    command_result session =
-        dos.run_with_keys(std::string("menu ") + keys + " pause shot Escape Escape");
-    ASSERT_EQ(session.err, "");
-    window_picture window = xwd_read(file_read(dos.scratch.path() + "/window.xwd"));
-    ASSERT_GE(window.width, 640);
-    ASSERT_GE(window.height, 400);
-    constexpr int SHOTS = 12;
-    std::string script = script_of(keys);
-    for (int i = 0; i < SHOTS; i++)
-        script += std::to_string(400 + 4 * i) + " shot s" + std::to_string(i) + ".png\n";
-    script += "500 tap ESC\n530 tap ESC\n";
-    virtual_run pc("", script, "-WITHINBATCH", "", true, "capture");
-    int fewest = 320 * 200;
-    for (int i = 0; i < SHOTS; i++) {
-        png_picture shot = png_read(pc.dir.path() + "/capture/s" + std::to_string(i) + ".png");
-        ASSERT_EQ(shot.width, 320) << pc.result.err;
-        fewest = std::min(fewest, pixels_differing(window, shot));
+    struct row {
+        const char *what;
+        const char *keys;
+    };
+    const row rows[] = {
+        {"the actions pane open", "Right Down Shift_L"},
+        {"the grid scrolled to the right", "Right Right Right Right Right Right"},
+        {"a letter's first game", "t"},
+    };
+    for (const row &r : rows) {
+        dos_directory dos;
+        dos.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
+        command_result session =
+            dos.run_with_keys(std::string("menu ") + r.keys + " pause shot Escape Escape");
+        ASSERT_EQ(session.err, "") << r.what;
+        window_picture window = xwd_read(file_read(dos.scratch.path() + "/window.xwd"));
+        ASSERT_GE(window.width, 640) << r.what;
+        ASSERT_GE(window.height, 400) << r.what;
+        // A run of shots well after the last key, when everything has come to rest.
+        constexpr int SHOTS = 12;
+        std::string script = script_of(r.keys);
+        constexpr int FIRST_SHOT = 450;
+        for (int i = 0; i < SHOTS; i++)
+            script += std::to_string(FIRST_SHOT + 4 * i) + " shot s" + std::to_string(i) + ".png\n";
+        script += "520 tap ESC\n550 tap ESC\n";
+        virtual_run pc("", script, "-WITHINBATCH", "", true, "capture");
+        int fewest = 320 * 200;
+        for (int i = 0; i < SHOTS; i++) {
+            png_picture shot = png_read(pc.dir.path() + "/capture/s" + std::to_string(i) + ".png");
+            ASSERT_EQ(shot.width, 320) << r.what << ": " << pc.result.err;
+            fewest = std::min(fewest, pixels_differing(window, shot));
+        }
+        EXPECT_EQ(fewest, 0) << r.what;
     }
-    EXPECT_EQ(fewest, 0);
 }
 
 // A WAV file of 16-bit PCM: its first channel and its rate; no samples when it is none.
