@@ -183,15 +183,18 @@ true
     }
 };
 
-// The launcher on the virtual PC in a directory like the DOS one, with an input script.
+// The launcher on the virtual PC in a directory like the DOS one, with an input script;
+// capture names the capture directory, directory one made there before the run.
 struct virtual_run {
     scratch_directory dir;
     command_result result;
 
     virtual_run(const std::string &database, const std::string &script,
                 const std::string &arguments, const std::string &existing_batch, bool font = true,
-                const std::string &capture = "")
+                const std::string &capture = "", const std::string &directory = "")
     {
+        if (!directory.empty())
+            fs::create_directory(dir.path() + "/" + directory);
         if (font)
             fs::copy_file(FONT, dir.path() + "/VEVA12.CHR");
         if (database.empty())
@@ -392,6 +395,23 @@ TEST_F(dos_build_keys, the_same_keys_write_the_same_batch_file_and_settings_as_o
         EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << r.what;
         EXPECT_EQ(errorlevel_read(dos.dos), pc.result.status) << r.what;
     }
+}
+
+// A VANERUN.BAT that cannot be written (here a directory of that name) gives the same message,
+// errorlevel and settings on both, and the menu ends at once.
+TEST_F(dos_build_keys, a_batch_file_that_cannot_be_written_ends_as_on_the_virtual_pc)
+{
+    dos_directory dos;
+    fs::create_directory(dos.dos + "/VANERUN.BAT");
+    dos.config(errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"));
+    command_result session = dos.run_with_keys("menu Return");
+    EXPECT_EQ(session.err, "");
+    virtual_run pc("", script_of("Return"), "-WITHINBATCH", "", true, "", "VANERUN.BAT");
+    EXPECT_NE(pc.result.out.find("Couldn't write to VANERUN.BAT"), std::string::npos)
+        << pc.result.out;
+    EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out);
+    EXPECT_EQ(dos.read("BRIVANE.INI"), pc.read("BRIVANE.INI"));
+    EXPECT_EQ(errorlevel_read(dos.dos), pc.result.status);
 }
 
 // An xwd file of a TrueColor window in Z format, 24 or 32 bits a pixel, least significant
