@@ -19,7 +19,7 @@ BSS_BASE equ 0x1000               ; the code and data above fit below this offse
 TRANSFER_SIZE equ 16384
 STACK_SIZE equ 4096                ; real-mode calls: the BIOS and IRQ handlers use this stack
 KEY_QUEUE_SIZE equ 64            ; a power of two
-MINIMUM_HEAP_KB equ 512          ; beyond the image, for the database and its pictures
+REQUIRED_KB equ 800                ; image and heap: msg_memory names this figure
 PAYLOAD_MAGIC equ 0x31585642     ; 'BVX1'
 
 OP_INTERRUPT equ 0               ; INT n with the block's registers
@@ -142,7 +142,7 @@ msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode,
                 db 'as DOS starts, or leave Windows) and run BRIVANE again.', 13, 10, '$'
 msg_dos:        db 'BRIVANE needs DOS 3.0 or later.', 13, 10, '$'
 msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
-msg_memory:     db 'BRIVANE needs at least 700 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
+msg_memory:     db 'BRIVANE needs at least 800 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
 msg_a20:        db 'BRIVANE cannot enable the A20 line.', 13, 10, '$'
 
 start:
@@ -444,11 +444,11 @@ memory_take:
     and ecx, ~15
     mov ebx, [payload_relocations]
     shl ebx, 2
-    cmp ebx, MINIMUM_HEAP_KB * 1024
-    jae .room
-    mov ebx, MINIMUM_HEAP_KB * 1024
-.room:
     add ebx, ecx
+    cmp ebx, REQUIRED_KB * 1024
+    jae .room
+    mov ebx, REQUIRED_KB * 1024
+.room:
     cmp edx, ebx
     jb .fail
     add eax, ecx
