@@ -1,11 +1,11 @@
-// BRIVANE.EXE, the DOS build, in real DOSBox: the same files, messages and errorlevels as the
-// launcher on the virtual PC for the same database and keys, and the whole RUNBVANE.BAT loop.
-// Keys reach DOSBox under an Xvfb of the session's own through xdotool; every process runs
-// under timeout, and results are read from the files DOSBox leaves.
+// BRIVANE.EXE, the DOS build, in real DOSBox: the same files, messages, errorlevels, pictures
+// and sound as the launcher on the virtual PC for the same database and keys, the whole
+// RUNBVANE.BAT loop, and the loader's own cases. Keys reach DOSBox under an Xvfb of the
+// session's own through xdotool; every process runs under timeout, and results are read from
+// the files DOSBox leaves.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
