@@ -1,7 +1,6 @@
-// frames: how the program keeps pace on a real PC, for benchmarks. When the DOS environment
-// names a file in BRIVANE_FRAMES, the exit writes into it the start-up time (from the image's
-// entry to the program's first look at the retrace) and, over the run after the first
-// FRAMES_SETTLE frames, the retraces the program caught against those that passed.
+// frames: how the program keeps pace on a real PC, for benchmarks. With BRIVANE_FRAMES set in
+// the DOS environment the exit writes the start-up time and, after FRAMES_SETTLE frames, the
+// retraces the program caught against those that passed into the file it names.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// oplog: the program's writes to the AdLib card on a real PC, for comparison with the virtual
-// PC's opl.txt. When the DOS environment names a file in BRIVANE_OPL, the exit writes one line
-// per register write into it, "<frame> <register> <value>" as the virtual PC's capture does,
-// the frame counted in retraces the program caught.
+// oplog: the program's writes to the AdLib card on a real PC. With BRIVANE_OPL set in the DOS
+// environment the exit writes them into the file it names as the virtual PC's opl.txt does,
+// "<frame> <register> <value>", the frame counted in retraces the program caught.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
-// BRIVANE.EXE, the DOS build, in real DOSBox: the same files, messages, errorlevels, pictures
-// and sound as the launcher on the virtual PC for the same database and keys, the whole
-// RUNBVANE.BAT loop, and the loader's own cases. Keys reach DOSBox under an Xvfb of the
-// session's own through xdotool; every process runs under timeout, and results are read from
-// the files DOSBox leaves.
+// BRIVANE.EXE in real DOSBox beside the launcher on the virtual PC: the same files, messages,
+// errorlevels, pictures and sound for the same database and keys, the RUNBVANE.BAT loop and the
+// loader's own cases. Keys come through xdotool on an Xvfb of each session's own.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

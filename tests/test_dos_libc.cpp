@@ -1,7 +1,6 @@
-// Tests of the DOS build's C library (dos/libc): its formatting, scanning, heap and streams,
-// built for the host and held against the system's C library. The streams run over POSIX calls
-// that answer as DOS's INT 21h functions do (error codes, read-only files, rename refusing an
-// existing name).
+// Tests of the DOS build's C library (dos/libc) built for the host against the system's: its
+// formatting, scanning and heap, and its streams over POSIX calls that answer as DOS's INT 21h
+// functions do (error codes, read-only files, rename refusing an existing name).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

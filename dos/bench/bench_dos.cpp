@@ -1,7 +1,5 @@
-// bench_dos: BRIVANE.EXE in DOSBox on the generated full collection of 234 games, at fixed
-// cycles values of a 386-class CPU: the start-up time (image entry to the first frame) and,
-// while twelve moves to the right scroll the grid, the retraces the menu caught against those
-// that passed, as BRIVANE_FRAMES reports them. Keys come through xdotool on an Xvfb of its own.
+// bench_dos: BRIVANE.EXE in DOSBox on the generated 234-game collection at fixed cycles values:
+// its start-up time and the retraces it caught while the grid scrolls (BRIVANE_FRAMES).
 //   bench_dos [CYCLES...]   (default 100000 40000 30000 25000 20000 15000 10000)
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,6 @@
-// fault: a program for the loader's own tests, FAULT.EXE, built on dos/ in place of the menu.
-// Its argument names what to do: a CPU exception (DIVIDE, OPCODE, PROTECTION), KEYS, which
-// hooks IRQ 1 and writes the scan bytes its handler gets into KEYS.TXT until Esc comes up, or
-// LIBRARY, which prints what the C library makes of a few 32-bit cases.
+// fault: FAULT.EXE, the loader's own test program on dos/ in place of the menu. Its argument
+// names the case: DIVIDE, OPCODE, PROTECTION (CPU exceptions), KEYS (scan bytes into KEYS.TXT
+// until Esc comes up, while real-mode calls run) or LIBRARY (the C library's 32-bit cases).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-; stub: BRIVANE.EXE's real-mode start. Checks for a 386 outside V86 mode, takes extended memory
-; (XMS, else INT 15h AH=88h), loads the 32-bit image that follows the stub in the file above
-; 1 MB, relocates it and enters it in flat protected mode. While the image runs, the stub is its
-; gate to real mode: each DOS or BIOS call, each hardware interrupt passed to its real-mode
-; vector and the exit come back here through the service block.
-;
-; File: MZ header | stub (this segment) | payload header | image | relocations (dword offsets).
-; Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in real mode.
+; stub: BRIVANE.EXE's real-mode start, which loads the 32-bit image that follows it in the
+; file above 1 MB and enters it in flat protected mode, then stays its gate to real mode for
+; DOS and BIOS calls, interrupts passed to their real-mode vectors and the exit.
+
+; It checks for a 386 outside V86 mode, takes extended memory from XMS (else INT 15h AH=88h)
+; and enables A20. File: MZ header | this stub | payload header | image | relocations (dword
+; offsets). Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in
+; real mode.
 
 bits 16
 cpu 386

@@ -1,6 +1,5 @@
-// mkexe: puts BRIVANE.EXE together from the loader stub and the image linked twice, at 0 and at
-// 16 MB. Every dword that differs by exactly 16 MB between the two holds an absolute address:
-// those offsets become the relocation table the stub applies at load.
+// mkexe: BRIVANE.EXE from the loader stub and the image linked at 0 and at 16 MB, whose
+// differing dwords are the addresses the stub relocates at load.
 //   mkexe STUB.EXE IMAGE0.BIN IMAGE16.BIN OUT.EXE
 #include <cstdint>
 #include <cstdio>
