@@ -36,41 +36,28 @@ bool name_place(const char *path, uint32_t offset)
 constexpr int DOS_PATH_NOT_FOUND = 3;
 constexpr uint32_t DEVICE_BIT = 0x80;   // IOCTL device information: a character device
 
+// The open and create functions: the name at DS:DX (offset 0 of the transfer buffer), the
+// handle back in AX; DOS's error code, or 0 with *handle set.
+int handle_call(uint32_t ax, const char *path, int *handle)
+{
+    if (!name_place(path, 0))
+        return DOS_PATH_NOT_FOUND;
+    gate_registers regs = dos_call(ax);
+    regs.ds = gate_transfer_segment();
+    int code = dos_result(&regs);
+    if (code == 0)
+        *handle = static_cast<int>(regs.eax & 0xFFFF);
+    return code;
+}
+
 int file_open(const char *path, int access, int *handle)
 {
-    if (!name_place(path, 0))
-        return DOS_PATH_NOT_FOUND;
-    gate_registers regs = dos_call(0x3D00 | static_cast<uint32_t>(access));
-    regs.ds = gate_transfer_segment();
-    int code = dos_result(&regs);
-    if (code == 0)
-        *handle = static_cast<int>(regs.eax & 0xFFFF);
-    return code;
+    return handle_call(0x3D00 | static_cast<uint32_t>(access), path, handle);
 }
 
-int file_create(const char *path, int *handle)
-{
-    if (!name_place(path, 0))
-        return DOS_PATH_NOT_FOUND;
-    gate_registers regs = dos_call(0x3C00);
-    regs.ds = gate_transfer_segment();
-    int code = dos_result(&regs);
-    if (code == 0)
-        *handle = static_cast<int>(regs.eax & 0xFFFF);
-    return code;
-}
+int file_create(const char *path, int *handle) { return handle_call(0x3C00, path, handle); }
 
-int file_create_new(const char *path, int *handle)
-{
-    if (!name_place(path, 0))
-        return DOS_PATH_NOT_FOUND;
-    gate_registers regs = dos_call(0x5B00);
-    regs.ds = gate_transfer_segment();
-    int code = dos_result(&regs);
-    if (code == 0)
-        *handle = static_cast<int>(regs.eax & 0xFFFF);
-    return code;
-}
+int file_create_new(const char *path, int *handle) { return handle_call(0x5B00, path, handle); }
 
 int file_read(int handle, void *data, unsigned size, unsigned *done)
 {
