@@ -488,13 +488,13 @@ instruction_count callgrind_count(const std::filesystem::path &file)
         const std::string key = equals == std::string::npos ? "" : line.substr(0, equals);
         if (key == "fl" || key == "fi" || key == "fe" || key == "cfl" || key == "cfi" ||
             key == "cfe") {
-            const std::string spec = line.substr(equals + 1);
-            std::string name = spec;
-            if (!spec.empty() && spec[0] == '(') {
-                const size_t close = spec.find(')');
-                const std::string id = spec.substr(0, close + 1);
-                if (close + 1 < spec.size()) {
-                    name = spec.substr(close + 2);
+            const std::string value = line.substr(equals + 1);
+            std::string name = value;
+            if (!value.empty() && value[0] == '(') {
+                const size_t close = value.find(')');
+                const std::string id = value.substr(0, close + 1);
+                if (close + 1 < value.size()) {
+                    name = value.substr(close + 2);
                     names[id] = name;
                 } else {
                     name = names[id];
