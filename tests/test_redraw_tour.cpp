@@ -137,38 +137,6 @@ void reference_draw(brivane_menu *menu)
 
 // --- the tour ---
 
-using frame_driver = void (*)(brivane_menu *);
-
-// One frame of the program's loop, as its entry runs it, with the frame driver given.
-void frame_run(brivane_menu *menu, frame_driver draw)
-{
-    video_wait_vertical_retrace();
-    if (menu->palette_out_pending) {
-        video_palette_write(menu->palette_out);
-        menu->palette_out_pending = 0;
-    }
-    brivane_interface_inputs_poll(menu);
-    brivane_interface_triggers triggers = brivane_interface_triggers_gather(menu);
-    brivane_fade_update(menu);
-    if (menu->screen_state != SCREEN_STATE_FADE_IN_MENU &&
-        menu->screen_state != SCREEN_STATE_RUNNING)
-        return;
-    brivane_opening_animation_update(menu);
-    brivane_interface_gamepad_quieten(menu, triggers);
-    if (menu->calibration_bar.active)
-        brivane_calibration_bar_update(menu, triggers);
-    else if (menu->actions_pane.side != ACTIONS_PANE_SIDE_CLOSED)
-        brivane_actions_pane_update(menu, triggers);
-    else
-        brivane_scrolling_screen_update(menu, triggers);
-    if (menu->quit_requested)
-        return;
-    draw(menu);
-    brivane_modex_draw_status_bar_set_split_screen_registers(menu);
-    brivane_modex_show_vram_target_page(menu);
-    menu->vram_target_page ^= 1;
-}
-
 struct key_event {
     uint32_t frame;
     uint8_t key;
@@ -225,7 +193,7 @@ struct frame_seen {
 
 // The menu from start-up to its end with the given frame driver, on the collection in the
 // current directory: each frame's stores and picture.
-std::vector<frame_seen> tour_run(frame_driver draw)
+std::vector<frame_seen> tour_run(brivane_frame_draw draw)
 {
     stdout_capture banner;   // what the program prints at its start and end
     machine_reset();
@@ -256,7 +224,7 @@ std::vector<frame_seen> tour_run(frame_driver draw)
     if (menu->db) {
         brivane_scrolling_screen_init(menu);
         while (!menu->quit_requested && frames.size() < 5000)
-            frame_run(menu, draw);
+            brivane_frame_run(menu, draw);
     }
     brivane_free(menu);
     machine_set_frame_handler(nullptr);
@@ -290,7 +258,7 @@ protected:
 namespace {
 
 // Both runs start from the same settings file; the program writes it back at its end.
-std::vector<frame_seen> tour_run_with(frame_driver draw, const std::string &settings)
+std::vector<frame_seen> tour_run_with(brivane_frame_draw draw, const std::string &settings)
 {
     std::ofstream("BRIVANE.INI", std::ios::binary) << settings;
     return tour_run(draw);

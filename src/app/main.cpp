@@ -53,10 +53,15 @@ void gamepad_calibration_apply(brivane_menu *menu)
     y.calibration_high = static_cast<int16_t>(menu->gamepad_calibration_y_b);
 }
 
-// One frame: input, fade, and while the menu shows, exactly one screen update and the drawing
-// of the hidden page, which is then shown.
-void frame_run(brivane_menu *menu)
+}   // namespace
+
+// One frame of the main loop: input, fade, and while the menu shows, exactly one screen update
+// and draw (the program's is brivane_modex_draw_vram_target_page) into the hidden page, which
+// is then shown. Cannot fail; a failed batch write leaves the page undrawn and unshown.
+void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
 {
+    BRIVANE_ASSERT(menu);
+    BRIVANE_ASSERT(draw);
     video_wait_vertical_retrace();
     if (menu->palette_out_pending) {
         video_palette_write(menu->palette_out);
@@ -80,13 +85,11 @@ void frame_run(brivane_menu *menu)
     // the split line and a new display start would scroll that message away.
     if (menu->quit_requested)
         return;
-    brivane_modex_draw_vram_target_page(menu);
+    draw(menu);
     brivane_modex_draw_status_bar_set_split_screen_registers(menu);
     brivane_modex_show_vram_target_page(menu);
     menu->vram_target_page ^= 1;
 }
-
-}   // namespace
 
 // A ready menu record for the program at brivane_application_fullpath (its DOS path), owned by
 // the caller and released with brivane_free; null when any step fails (no memory, a path
@@ -182,7 +185,7 @@ int brivane_main(int argc, char **argv)
     adlib_trigger_patch(&menu->adlib, EFFECT_START);
 
     while (!menu->quit_requested)
-        frame_run(menu);
+        brivane_frame_run(menu, brivane_modex_draw_vram_target_page);
 
     video_wait_vertical_retrace();
     video_palette_write(menu->palette_startup);

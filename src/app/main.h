@@ -9,3 +9,7 @@ int brivane_main(int argc, char **argv);
 
 brivane_menu *brivane_new(const char *brivane_application_fullpath);
 void brivane_free(brivane_menu *menu);
+
+// What draws a frame into the hidden page.
+using brivane_frame_draw = void (*)(brivane_menu *menu);
+void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw);
