@@ -19,15 +19,6 @@ namespace {
 
 const std::string TARGET = "VANERUN.BAT";
 
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }   // namespace
 
 class filerepl_test : public fresh_state {

@@ -55,15 +55,6 @@ epilogue_ptr epilogue_of(const char *path)
     return epilogue_ptr(brivane_batch_ruzaro_epilogue_commands_generate(path));
 }
 
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string banner_text()
 {
     stdout_capture out;

@@ -87,14 +87,6 @@ std::string value_in(const std::string &file, const std::string &key)
     return file.substr(at, file.find("\r\n", at) - at);
 }
 
-std::vector<std::string> names_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }   // namespace
 
 // Each test runs in a scratch directory of its own, where the module finds BRIVANE.INI.

@@ -45,6 +45,9 @@ private:
 
 std::string file_read(const std::string &path);
 
+// The names of the entries of directory dir, sorted.
+std::vector<std::string> names_in(const std::string &dir);
+
 // A PNG file decoded to 8-bit red, green and blue; width and height 0 when it cannot be read.
 struct png_picture {
     int width = 0;
