@@ -25,6 +25,68 @@ PAYLOAD_MAGIC equ 0x31585642     ; 'BVX1'
 OP_INTERRUPT equ 0               ; INT n with the block's registers
 OP_EXIT equ 1                    ; end the program with AL
 
+; DOS services, INT 21h, by AH
+DOS_PRINT equ 0x09               ; DS:DX the text, ended by '$'
+DOS_SET_VECTOR equ 0x25          ; AL the vector, DS:DX the handler
+DOS_VERSION equ 0x30             ; AL the major version
+DOS_GET_VECTOR equ 0x35          ; AL the vector; ES:BX the handler
+DOS_OPEN equ 0x3D                ; AL the access mode, DS:DX the name; AX the handle
+DOS_CLOSE equ 0x3E               ; BX the handle
+DOS_READ equ 0x3F                ; BX the handle, CX the bytes, DS:DX the buffer; AX the bytes read
+DOS_SEEK equ 0x42                ; AL the origin, BX the handle, CX:DX the offset
+DOS_RESIZE equ 0x4A              ; ES the block, BX its new size in paragraphs
+DOS_EXIT equ 0x4C                ; AL the errorlevel
+OPEN_READ equ 0x00               ; DOS_OPEN's access mode
+SEEK_FROM_START equ 0x00         ; DOS_SEEK's origin
+PSP_ENVIRONMENT equ 0x2C         ; the PSP's word with the environment's segment
+VECTOR_CTRL_C equ 0x23
+VECTOR_CRITICAL_ERROR equ 0x24
+VECTOR_KEYBOARD equ 0x09
+
+; The multiplex interrupt, INT 2Fh, by AX: is an XMS driver there, and where is its entry
+XMS_INSTALLED equ 0x4300         ; AL 0x80 when it is
+XMS_PRESENT equ 0x80
+XMS_GET_ENTRY equ 0x4310         ; ES:BX the entry
+
+; XMS functions, far calls to the entry, by AH; AX 1 on success
+XMS_A20_GLOBAL_ENABLE equ 0x03
+XMS_A20_GLOBAL_DISABLE equ 0x04
+XMS_QUERY_FREE equ 0x08          ; AX the largest free block in KB
+XMS_ALLOCATE equ 0x09            ; DX the KB; DX the handle
+XMS_FREE equ 0x0A                ; DX the handle
+XMS_LOCK equ 0x0C                ; DX the handle; DX:BX the block's linear address
+XMS_UNLOCK equ 0x0D              ; DX the handle
+
+BIOS_EXTENDED_SIZE equ 0x88      ; INT 15h AH: AX the KB above 1 MB, carry when unknown
+
+; System control port A: bit 1 gates A20, writing bit 0 resets the CPU
+PORT_SYSTEM_CONTROL equ 0x92
+SYSTEM_CONTROL_A20 equ 0x02
+SYSTEM_CONTROL_RESET equ 0x01
+
+; The keyboard controller: its data port, its status (read) and command (write) port
+KBC_DATA equ 0x60
+KBC_STATUS equ 0x64
+KBC_COMMAND equ 0x64
+KBC_INPUT_FULL equ 0x02          ; status: the controller has not yet taken the last byte
+KBC_WRITE_OUTPUT equ 0xD1        ; command: the next data byte goes to the output port
+KBC_OUTPUT_A20_ON equ 0xDF       ; output port: A20 on, reset off, keyboard lines idle
+
+PIC1_COMMAND equ 0x20            ; the master interrupt controller's command port (write)
+PIC_EOI equ 0x20                 ; non-specific end of interrupt
+
+CR0_PE equ 0x01                  ; protection enable
+FLAGS_CARRY equ 0x0001
+FLAGS_INTERRUPT equ 0x0200
+CRITICAL_FAIL equ 3              ; an INT 24h handler's answer: fail the call
+
+; Stores this segment's linear address plus the offset of a label into a dword.
+%macro store_linear 2            ; destination, label
+    mov eax, [boot_stub_linear]
+    add eax, %2
+    mov [%1], eax
+%endmacro
+
 section header start=0
 mz:
     dw 'MZ'
@@ -186,7 +248,7 @@ start:
     mov dx, msg_v86
     jmp fail
 .real_mode:
-    mov ah, 0x30
+    mov ah, DOS_VERSION
     int 0x21
     cmp al, 3
     jae .dos_ok
@@ -205,28 +267,16 @@ start:
     shr eax, 16
     mov [gdt_code16 + 4], al
     mov [gdt_data16 + 4], al
-    mov eax, [boot_stub_linear]
-    add eax, gdt
-    mov [gdtr + 2], eax
-    mov eax, [boot_stub_linear]
-    add eax, service
-    mov [boot_service], eax
-    mov eax, [boot_stub_linear]
-    add eax, transfer
-    mov [boot_transfer], eax
+    store_linear gdtr + 2, gdt
+    store_linear boot_service, service
+    store_linear boot_transfer, transfer
     mov ax, transfer
     shr ax, 4
     add ax, [rm_jump_segment]
     mov [boot_transfer_seg], ax
-    mov eax, [boot_stub_linear]
-    add eax, key_queue
-    mov [boot_key_queue], eax
-    mov eax, [boot_stub_linear]
-    add eax, key_head
-    mov [boot_key_head], eax
-    mov eax, [boot_stub_linear]
-    add eax, key_tail
-    mov [boot_key_tail], eax
+    store_linear boot_key_queue, key_queue
+    store_linear boot_key_head, key_head
+    store_linear boot_key_tail, key_tail
     mov ax, [rm_jump_segment]
     mov [boot_key_callback + 2], ax
     mov word [boot_key_callback], rm_keyboard_callback
@@ -236,10 +286,10 @@ start:
     mov bx, [rm_jump_segment]
     sub bx, [boot_psp]
     add bx, (stub_memory_bytes + 15) / 16
-    mov ah, 0x4A
+    mov ah, DOS_RESIZE
     int 0x21
     mov es, [boot_psp]
-    mov ax, [es:0x2C]
+    mov ax, [es:PSP_ENVIRONMENT]
     mov [boot_environment], ax
 
     call file_open_self
@@ -251,18 +301,18 @@ start:
     call image_load
     jc .no_file
     mov bx, [file_handle]
-    mov ah, 0x3E
+    mov ah, DOS_CLOSE
     int 0x21
 
     ; Ctrl+C and critical errors: a DOS call fails rather than ending the program midway
     ; with the image's vectors in place.
-    mov ax, 0x2523
+    mov ax, (DOS_SET_VECTOR << 8) | VECTOR_CTRL_C
     mov dx, rm_iret
     int 0x21
-    mov ax, 0x2524
+    mov ax, (DOS_SET_VECTOR << 8) | VECTOR_CRITICAL_ERROR
     mov dx, rm_critical_error
     int 0x21
-    mov ax, 0x3509
+    mov ax, (DOS_GET_VECTOR << 8) | VECTOR_KEYBOARD
     int 0x21
     mov [boot_saved_int9], bx
     mov [boot_saved_int9 + 2], es
@@ -273,7 +323,7 @@ start:
     cli
     lgdt [gdtr]
     mov eax, cr0
-    or al, 1
+    or al, CR0_PE
     mov cr0, eax
     mov ebx, [boot_stub_linear]
     add ebx, boot
@@ -291,7 +341,7 @@ start:
 
 ; Prints the '$' text at DS:DX and ends with errorlevel 1, after releasing what was taken.
 fail:
-    mov ah, 0x09
+    mov ah, DOS_PRINT
     int 0x21
     mov byte [exit_code], 1
     jmp program_end
@@ -302,22 +352,22 @@ program_end:
     je .no_xms
     cmp byte [xms_a20], 0
     je .a20_kept
-    mov ah, 0x04                     ; global disable: HIMEM keeps A20 on for whoever else asked
+    mov ah, XMS_A20_GLOBAL_DISABLE   ; global, not local: HIMEM keeps A20 on for whoever else asked
     call far [xms_entry]
 .a20_kept:
     cmp word [xms_handle], 0
     je .no_xms
     cmp byte [xms_locked], 0
     je .unlocked
-    mov ah, 0x0D
+    mov ah, XMS_UNLOCK
     mov dx, [xms_handle]
     call far [xms_entry]
 .unlocked:
-    mov ah, 0x0A
+    mov ah, XMS_FREE
     mov dx, [xms_handle]
     call far [xms_entry]
 .no_xms:
-    mov ah, 0x4C
+    mov ah, DOS_EXIT
     mov al, [exit_code]
     int 0x21
 
@@ -335,13 +385,13 @@ file_open_self:
     jmp .scan
 .found:
     lea dx, [si + 4]                ; past the two zeros and the string count
-    mov ax, 0x3D00
+    mov ax, (DOS_OPEN << 8) | OPEN_READ
     int 0x21
     pop ds
     jc .done
     mov [file_handle], ax
     mov bx, ax
-    mov ah, 0x3F
+    mov ah, DOS_READ
     mov cx, 12
     mov dx, mz_header
     int 0x21
@@ -362,11 +412,11 @@ file_open_self:
     shr eax, 16
     mov cx, ax
     mov bx, [file_handle]
-    mov ax, 0x4200
+    mov ax, (DOS_SEEK << 8) | SEEK_FROM_START
     int 0x21
     jc .done
     mov bx, [file_handle]
-    mov ah, 0x3F
+    mov ah, DOS_READ
     mov cx, payload_end - payload
     mov dx, payload
     int 0x21
@@ -385,25 +435,25 @@ file_open_self:
 ; Extended memory from XMS when a driver is there (which also handles A20), else the INT 15h
 ; AH=88h size above 1 MB. Sets boot_image, memory_bytes. Carry when too little.
 memory_take:
-    mov ax, 0x4300
+    mov ax, XMS_INSTALLED
     int 0x2F
-    cmp al, 0x80
+    cmp al, XMS_PRESENT
     jne .bios
     mov byte [xms_present], 1
     push es
-    mov ax, 0x4310
+    mov ax, XMS_GET_ENTRY
     int 0x2F
     mov [xms_entry], bx
     mov [xms_entry + 2], es
     pop es
-    mov ah, 0x08
+    mov ah, XMS_QUERY_FREE
     xor bl, bl
     call far [xms_entry]
     test ax, ax
     jz .fail
     movzx edx, ax
     push edx
-    mov ah, 0x09
+    mov ah, XMS_ALLOCATE
     call far [xms_entry]
     pop ecx
     cmp ax, 1
@@ -411,7 +461,7 @@ memory_take:
     mov [xms_handle], dx
     shl ecx, 10
     mov [memory_bytes], ecx
-    mov ah, 0x0C
+    mov ah, XMS_LOCK
     mov dx, [xms_handle]
     call far [xms_entry]
     cmp ax, 1
@@ -421,7 +471,7 @@ memory_take:
     mov [boot_image + 2], dx
     jmp .check
 .bios:
-    mov ah, 0x88
+    mov ah, BIOS_EXTENDED_SIZE
     int 0x15
     jc .fail
     movzx eax, ax
@@ -468,7 +518,7 @@ memory_take:
 a20_enable:
     cmp byte [xms_present], 0
     je .manual
-    mov ah, 0x03
+    mov ah, XMS_A20_GLOBAL_ENABLE
     call far [xms_entry]
     cmp ax, 1
     jne .xms_refused
@@ -479,18 +529,18 @@ a20_enable:
 .manual:
     call a20_check
     jnc .done
-    in al, 0x92
-    or al, 2
-    and al, 0xFE
-    out 0x92, al
+    in al, PORT_SYSTEM_CONTROL
+    or al, SYSTEM_CONTROL_A20
+    and al, ~SYSTEM_CONTROL_RESET & 0xFF
+    out PORT_SYSTEM_CONTROL, al
     call a20_check
     jnc .done
     call kbc_wait
-    mov al, 0xD1
-    out 0x64, al
+    mov al, KBC_WRITE_OUTPUT
+    out KBC_COMMAND, al
     call kbc_wait
-    mov al, 0xDF
-    out 0x60, al
+    mov al, KBC_OUTPUT_A20_ON
+    out KBC_DATA, al
     call kbc_wait
     call a20_check
 .done:
@@ -499,8 +549,8 @@ a20_enable:
 kbc_wait:
     mov cx, 0xFFFF
 .loop:
-    in al, 0x64
-    test al, 2
+    in al, KBC_STATUS
+    test al, KBC_INPUT_FULL
     loopnz .loop
     ret
 
@@ -565,7 +615,7 @@ file_to_extended:
     push esi
     push ecx
     mov bx, [file_handle]
-    mov ah, 0x3F
+    mov ah, DOS_READ
     mov dx, transfer
     int 0x21
     pop ecx
@@ -596,7 +646,7 @@ pm16_enter:
     cli
     lgdt [gdtr]
     mov eax, cr0
-    or al, 1
+    or al, CR0_PE
     mov cr0, eax
     jmp CODE16:.pm
 .pm:
@@ -609,7 +659,7 @@ pm16_enter:
 ; Back to real mode from 16-bit protected mode, interrupts on again.
 pm16_leave:
     mov eax, cr0
-    and al, 0xFE
+    and al, ~CR0_PE & 0xFF
     mov cr0, eax
     db 0xEA                          ; jmp far to this segment, patched at start
     dw leave_real
@@ -678,7 +728,7 @@ pm16_gate:
     mov gs, ax
     mov ss, ax
     mov eax, cr0
-    and al, 0xFE
+    and al, ~CR0_PE & 0xFF
     mov cr0, eax
     db 0xEA                          ; jmp far to this segment, patched at start
     dw gate_real
@@ -697,7 +747,7 @@ gate_real:
     cli
     lgdt [gdtr]
     mov eax, cr0
-    or al, 1
+    or al, CR0_PE
     mov cr0, eax
     jmp dword far [boot_return]
 
@@ -719,12 +769,12 @@ service_interrupt:
     mov edi, [service_edi]
     mov ebp, [service_ebp]
     push word [service_ds]
-    test word [service_flags], 0x0200
+    test word [service_flags], FLAGS_INTERRUPT
     jz .quiet
     sti
 .quiet:
     ; The carry the caller chose, for services that return without touching it.
-    test word [service_flags], 0x0001
+    test word [service_flags], FLAGS_CARRY
     jz .no_carry
     stc
     jmp .carry_set
@@ -760,7 +810,7 @@ service_exit:
     push ds
     mov dx, [boot_saved_int9]
     mov ds, [boot_saved_int9 + 2]
-    mov ax, 0x2509
+    mov ax, (DOS_SET_VECTOR << 8) | VECTOR_KEYBOARD
     int 0x21
     pop ds
     jmp program_end
@@ -771,7 +821,7 @@ rm_iret:
 
 ; INT 24h: fail the call, so that the program sees a DOS error instead of a prompt.
 rm_critical_error:
-    mov al, 3
+    mov al, CRITICAL_FAIL
     iret
 
 ; IRQ 1 while the CPU is in real mode for a call and the program has its own keyboard
@@ -782,7 +832,7 @@ rm_keyboard_callback:
     push ds
     mov ax, cs
     mov ds, ax
-    in al, 0x60
+    in al, KBC_DATA
     mov bx, [key_tail]
     inc bx
     and bx, KEY_QUEUE_SIZE - 1
@@ -791,8 +841,8 @@ rm_keyboard_callback:
     xchg bx, [key_tail]
     mov [key_queue + bx], al
 .full:
-    mov al, 0x20
-    out 0x20, al
+    mov al, PIC_EOI
+    out PIC1_COMMAND, al
     pop ds
     pop bx
     pop ax
