@@ -9,18 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "picture_write.h"
 #include "support.h"
-
-// The JPEG writer is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -115,7 +105,8 @@ TEST(image_read, png_and_jpeg_give_the_pixels_written)
     EXPECT_EQ(png.rgba[(3 * 16 + 5) * 4 + 3], 255);
 
     const std::vector<uint8_t> grey(64 * 32 * 3, 200);
-    ASSERT_TRUE(stbi_write_jpg((dir.path() + "/g.jpg").c_str(), 64, 32, 3, grey.data(), 100));
+    ASSERT_TRUE(
+        tool_picture_file_write(dir.path() + "/g.jpg", TOOL_PICTURE_JPEG, 64, 32, grey.data()));
     tool_image jpeg;
     ASSERT_TRUE(tool_image_read(dir.path() + "/g.jpg", &jpeg, &error)) << error;
     ASSERT_EQ(jpeg.width, 64);

@@ -7,19 +7,7 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
+#include "picture_write.h"
 #include "support.h"
 
 namespace {
@@ -72,32 +60,25 @@ std::string picture_write(const scratch_directory &dir, const std::string &name,
 {
     std::string path = dir.path() + "/" + name;
     std::vector<uint8_t> bytes = bytes_of(p);
-    int ok = 0;
-    if (name.ends_with(".bmp"))
-        ok = stbi_write_bmp(path.c_str(), p.width, p.height, 3, bytes.data());
-    else if (name.ends_with(".jpg"))
-        ok = stbi_write_jpg(path.c_str(), p.width, p.height, 3, bytes.data(), 100);
-    else
-        ok = stbi_write_png(path.c_str(), p.width, p.height, 3, bytes.data(), p.width * 3);
-    EXPECT_TRUE(ok) << path;
+    const tool_picture_format format = name.ends_with(".bmp")   ? TOOL_PICTURE_BMP
+                                       : name.ends_with(".jpg") ? TOOL_PICTURE_JPEG
+                                                                : TOOL_PICTURE_PNG;
+    EXPECT_TRUE(tool_picture_file_write(path, format, p.width, p.height, bytes.data())) << path;
     return name;
 }
 
 picture picture_read(const std::string &path)
 {
-    int w = 0, h = 0, n = 0;
-    stbi_uc *data = stbi_load(path.c_str(), &w, &h, &n, 3);
-    picture p;
-    if (!data) {
+    const png_picture png = png_read(path);
+    if (png.width == 0) {
         ADD_FAILURE() << "cannot read " << path;
-        return p;
+        return picture{};
     }
-    p = picture_make(w, h, [&](int x, int y) {
-        const stbi_uc *c = data + (static_cast<size_t>(y) * w + x) * 3;
-        return rgb{c[0], c[1], c[2]};
+    return picture_make(png.width, png.height, [&](int x, int y) {
+        const uint32_t c = png.at(x, y);
+        return rgb{static_cast<int>(c >> 16), static_cast<int>(c >> 8 & 0xFF),
+                   static_cast<int>(c & 0xFF)};
     });
-    stbi_image_free(data);
-    return p;
 }
 
 picture solid(int width, int height, rgb c)

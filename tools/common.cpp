@@ -106,6 +106,32 @@ tool_line_role role_of(walk *w, const std::string &text, std::string *action_nam
     }
 }
 
+// True when the games read are those expected; else false with the first difference in *error.
+bool games_match(const std::vector<tool_game_expected> &read,
+                 const std::vector<tool_game_expected> &expected, std::string *error)
+{
+    if (read.size() != expected.size()) {
+        *error = "the launcher reads " + std::to_string(read.size()) + " games where " +
+                 std::to_string(expected.size()) + " were meant";
+        return false;
+    }
+    for (size_t i = 0; i < read.size(); i++) {
+        const tool_game_expected &r = read[i], &e = expected[i];
+        if (r.name != e.name)
+            *error = "game " + std::to_string(i + 1) + " reads as \"" + r.name + "\", not \"" +
+                     e.name + "\"";
+        else if (r.actions != e.actions)
+            *error = "\"" + e.name + "\" reads with " + std::to_string(r.actions) +
+                     " actions, not " + std::to_string(e.actions);
+        else if (r.picture != e.picture)
+            *error = "the picture of \"" + e.name + "\" reads otherwise";
+        else
+            continue;
+        return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 // A whole number from 1 to maximum, nothing after it; *out is untouched on failure.
@@ -182,6 +208,37 @@ llist tool_database_read(const char *filename)
         close(saved);
     }
     return games;
+}
+
+std::vector<tool_game_expected> tool_games_expected_of(const llist *games)
+{
+    std::vector<tool_game_expected> out;
+    for (const llist_item *n = llist_item_first(games); n; n = llist_item_next(n)) {
+        const auto *g = static_cast<const brivane_item *>(n->data);
+        tool_game_expected e{g->name, llist_length(&g->actions), {}};
+        if (!g->tile_graphic_missing)
+            e.picture.assign(g->tile_graphic, g->tile_graphic + TILE_GRAPHIC_SIZE);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool tool_database_reads_back(const std::string &bytes,
+                              const std::vector<tool_game_expected> &expected, std::string *error)
+{
+    char path[] = "/tmp/brivane-tool-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) {
+        *error = "the copy to read back cannot be made";
+        return false;
+    }
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    llist games = written ? tool_database_read(path) : llist{};
+    unlink(path);
+    const std::vector<tool_game_expected> read = tool_games_expected_of(&games);
+    brivane_database_items_free(&games);
+    return games_match(read, expected, error);
 }
 
 // Every piece of bytes with its role, as the reader's state machine gives it; after the piece

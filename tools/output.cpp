@@ -1,4 +1,4 @@
-// output: how the tool's commands write their files: whole, or not at all, and PNG pictures.
+// output: how the tool's commands write their files: whole, or not at all.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,27 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// The PNG writer is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 #include "tool.h"
 
 namespace {
-
-void png_append(void *context, void *data, int size)
-{
-    auto *bytes = static_cast<std::vector<uint8_t> *>(context);
-    const auto *p = static_cast<const uint8_t *>(data);
-    bytes->insert(bytes->end(), p, p + size);
-}
 
 // Writes all of bytes to fd; false with errno set when a write fails.
 bool all_written(int fd, const std::vector<uint8_t> &bytes)
@@ -126,10 +108,4 @@ int tool_standard_output_finish(int code)
     std::fprintf(stderr, "brivane-tool: cannot write standard output: %s\n",
                  saved ? std::strerror(saved) : "write error");
     return code == 0 ? 1 : code;
-}
-
-bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png)
-{
-    png->clear();
-    return stbi_write_png_to_func(png_append, png, width, height, 3, rgb, width * 3) != 0;
 }

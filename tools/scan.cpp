@@ -387,7 +387,8 @@ struct game {
     std::string name;
     std::string play;   // the command lines that run it; empty when none
     std::string setup;
-    std::string section;   // the ---GRAPHIC--- section; empty when none
+    std::string section;            // the ---GRAPHIC--- section; empty when none
+    std::vector<uint8_t> picture;   // its pixels as the launcher decodes them
 };
 
 std::string run_line(const entry &program)
@@ -509,6 +510,56 @@ struct scan_options {
     bool dry_run = false;
 };
 
+// The options scan takes: one with a value names what the value is, a flag has none.
+struct scan_option {
+    const char *name;
+    const char *value;   // "a file", "a folder"; null for a flag
+    const char *scan_options::*text;
+    bool scan_options::*flag;
+};
+
+constexpr scan_option SCAN_OPTIONS[] = {
+    {"--into", "a file", &scan_options::into, nullptr},
+    {"--pictures", "a folder", &scan_options::pictures, nullptr},
+    {"--dry-run", nullptr, nullptr, &scan_options::dry_run},
+};
+
+// Gives RUN_ON with *o filled in, or the exit code to end with: 0 after --help, 2 (with the
+// reason and the usage on standard error) on wrong arguments.
+constexpr int RUN_ON = -1;
+
+int options_parse(int argc, char **argv, scan_options *o)
+{
+    for (int i = 0; i < argc; i++) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            std::fputs(SCAN_USAGE, stdout);
+            return 0;
+        }
+        const scan_option *option = nullptr;
+        for (const scan_option &s : SCAN_OPTIONS) {
+            if (std::strcmp(a, s.name) == 0)
+                option = &s;
+        }
+        if (option && option->flag) {
+            o->*option->flag = true;
+        } else if (option) {
+            if (i + 1 >= argc)
+                return usage_error(std::string(a) + " needs " + option->value);
+            o->*option->text = argv[++i];
+        } else if (std::strncmp(a, "--", 2) == 0) {
+            return usage_error(std::string("no option '") + a + "'");
+        } else if (o->dir) {
+            return usage_error("one folder of games at a time");
+        } else {
+            o->dir = a;
+        }
+    }
+    if (!o->dir)
+        return usage_error("needs the folder that holds the games");
+    return RUN_ON;
+}
+
 // Reads the game folder; false with the reason it is skipped in *why.
 bool game_read(const fs::path &path, const entry &folder, const std::string &dir_dos,
                const std::map<std::string, fs::path> &picdir, const std::string &line_end,
@@ -587,7 +638,7 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
     for (const fs::path &p : candidates) {
         std::string error;
         if (tool_tile_section_make(p.string(), TOOL_TILE_MODE_BEST, true, line_end, &g->section,
-                                   nullptr, &error))
+                                   &g->picture, &error))
             break;
         bar->clear();
         std::fprintf(stderr, "brivane-tool scan: %s: the picture %s does not read (%s)\n",
@@ -609,111 +660,83 @@ bool picdir_read(const char *dir, std::map<std::string, fs::path> *out)
     return true;
 }
 
-// Reads the bytes back with the launcher's reader, through a file of their own: true when
-// they hold the games of before and then the names added, in order.
-bool result_verify(const std::string &bytes, size_t before, const std::vector<game> &added)
+// What FILE holds already: its bytes, its games and the folders their actions change to.
+struct database_before {
+    std::string bytes;
+    std::vector<tool_game_expected> games;
+    std::vector<std::string> present;   // the DOS folders its CD lines change to
+    std::map<std::string, int> names;   // the games' names, so that no two are the same
+    bool game_open_at_end = false;      // the last game has no ---ENDGAME---
+};
+
+// Reads FILE, when there is one, into *out; false with the reason in *error when it does not
+// read as the launcher reads it.
+bool database_before_read(const char *into, database_before *out, std::string *error)
 {
-    char path[] = "/tmp/brivane-tool-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
+    if (!into || access(into, F_OK) != 0)
+        return true;
+    if (!tool_file_read(into, &out->bytes, error))
         return false;
-    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    llist games = written ? tool_database_read(path) : llist{};
-    unlink(path);
-    bool same = llist_length(&games) == before + added.size();
-    size_t i = 0;
-    for (const llist_item *n = llist_item_first(&games); same && n; n = llist_item_next(n), i++) {
-        if (i >= before)
-            same = added[i - before].name == static_cast<const brivane_item *>(n->data)->name;
-    }
+    llist games = tool_database_read(into);
+    out->games = tool_games_expected_of(&games);
     brivane_database_items_free(&games);
-    return same;
+    std::vector<tool_database_line> lines = tool_database_lines(out->bytes);
+    auto any = [&](tool_line_role role) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const tool_database_line &l) { return l.role == role; });
+    };
+    if (any(TOOL_LINE_FAULT) || (out->games.empty() && any(TOOL_LINE_NAME))) {
+        *error = std::string(into) +
+                 " does not read (see the reader's message above): mend it first, "
+                 "brivane-tool check tells what the launcher makes of it";
+        return false;
+    }
+    for (const tool_database_line &l : lines) {
+        if (l.role == TOOL_LINE_COMMAND) {
+            std::string target = cd_target(l.text);
+            if (!target.empty())
+                out->present.push_back(target);
+        }
+        if (l.role == TOOL_LINE_NAME)
+            out->names[l.text]++;
+        if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT)
+            out->game_open_at_end = l.role != TOOL_LINE_ENDGAME;
+    }
+    return true;
 }
 
-}   // namespace
+// What the walk over DIR found.
+struct scan_found {
+    std::vector<game> added;
+    size_t kept = 0;
+    size_t skipped = 0;
+};
 
-// scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: gives 0 once the games are written
-// (to FILE or standard output; skipped folders named on standard error); 1 with the reason,
-// FILE untouched, when DIR is not a reachable folder inside the root, FILE does not read or
-// cannot be written, or the result would not read back; 2 on wrong arguments.
-int tool_scan(int argc, char **argv)
+// A name taken already (two folders of one game's parts, say) gets its folder's name after it.
+void name_make_unique(game *g, const std::string &folder, std::map<std::string, int> *names)
 {
-    scan_options o;
-    for (int i = 0; i < argc; i++) {
-        const char *a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            std::fputs(SCAN_USAGE, stdout);
-            return 0;
-        }
-        if (std::strcmp(a, "--into") == 0 || std::strcmp(a, "--pictures") == 0) {
-            if (i + 1 >= argc)
-                return usage_error(std::string(a) + " needs a " +
-                                   (a[2] == 'i' ? "file" : "folder"));
-            (a[2] == 'i' ? o.into : o.pictures) = argv[++i];
-        } else if (std::strcmp(a, "--dry-run") == 0) {
-            o.dry_run = true;
-        } else if (std::strncmp(a, "--", 2) == 0) {
-            return usage_error(std::string("no option '") + a + "'");
-        } else if (o.dir) {
-            return usage_error("one folder of games at a time");
-        } else {
-            o.dir = a;
-        }
-    }
-    if (!o.dir)
-        return usage_error("needs the folder that holds the games");
+    if ((*names)[g->name]++ == 0)
+        return;
+    const std::string suffix = " (" + folder + ")";
+    std::string base =
+        g->name.substr(0, std::min(g->name.size(), DATABASE_LINE_PIECE - suffix.size()));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    g->name = base + suffix;
+    (*names)[g->name]++;
+}
 
-    std::string dir_dos, error;
-    if (!dir_dos_path(o.dir, &dir_dos, &error))
-        return failure(error);
-    std::map<std::string, fs::path> picdir;
-    if (o.pictures && !picdir_read(o.pictures, &picdir))
-        return failure(std::string("cannot read the folder ") + o.pictures);
-
-    // What FILE holds already: its bytes, its games and the folders their actions change to.
-    std::string bytes;
-    size_t games_before = 0;
-    std::vector<std::string> present;
-    std::map<std::string, int> names;   // the games' names, so that no two are the same
-    bool game_open_at_end = false;
-    if (o.into && access(o.into, F_OK) == 0) {
-        if (!tool_file_read(o.into, &bytes, &error))
-            return failure(error);
-        llist games = tool_database_read(o.into);
-        games_before = llist_length(&games);
-        brivane_database_items_free(&games);
-        std::vector<tool_database_line> lines = tool_database_lines(bytes);
-        bool faulty = std::any_of(lines.begin(), lines.end(), [](const tool_database_line &l) {
-            return l.role == TOOL_LINE_FAULT;
-        });
-        if (faulty || (games_before == 0 &&
-                       std::any_of(lines.begin(), lines.end(), [](const tool_database_line &l) {
-                           return l.role == TOOL_LINE_NAME;
-                       })))
-            return failure(std::string(o.into) +
-                           " does not read (see the reader's message above): mend it first, "
-                           "brivane-tool check tells what the launcher makes of it");
-        for (const tool_database_line &l : lines) {
-            if (l.role == TOOL_LINE_COMMAND) {
-                std::string target = cd_target(l.text);
-                if (!target.empty())
-                    present.push_back(target);
-            }
-            if (l.role == TOOL_LINE_NAME)
-                names[l.text]++;
-            if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT)
-                game_open_at_end = l.role != TOOL_LINE_ENDGAME;
-        }
-    }
-    const std::string e = o.into ? tool_line_end_of(bytes) : "\r\n";
-
+// Walks the folders of DIR: those FILE has are kept, the others read as games or skipped with
+// the reason on standard error. False when DIR cannot be read.
+bool games_gather(const scan_options &o, const std::string &dir_dos,
+                  const std::map<std::string, fs::path> &picdir, database_before *before,
+                  const std::string &line_end, scan_found *found)
+{
     std::vector<entry> folders;
     if (!entries_list(o.dir, &folders))
-        return failure(std::string("cannot read the folder ") + o.dir);
+        return false;
     progress bar;
-    std::vector<game> added;
-    size_t kept = 0, skipped = 0, done = 0, directories = 0;
+    size_t done = 0, directories = 0;
     for (const entry &f : folders)
         directories += f.directory;
     std::map<std::string, std::string> dos_names;   // DOS name -> the folder that has it
@@ -721,7 +744,7 @@ int tool_scan(int argc, char **argv)
         bar.clear();
         std::fprintf(stderr, "brivane-tool scan: skipped %s: %s\n",
                      (fs::path(o.dir) / folder).c_str(), why.c_str());
-        skipped++;
+        found->skipped++;
     };
     for (const entry &f : folders) {
         if (!f.directory)
@@ -739,61 +762,111 @@ int tool_scan(int argc, char **argv)
             continue;
         }
         const std::string game_path = dir_dos + "\\" + f.dos_name;
-        if (std::any_of(present.begin(), present.end(),
+        if (std::any_of(before->present.begin(), before->present.end(),
                         [&](const std::string &p) { return is_at_or_below(p, game_path); })) {
-            kept++;
+            found->kept++;
             continue;
         }
         game g;
         std::string why;
-        if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, e, &bar, &g, &why)) {
+        if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, line_end, &bar, &g, &why)) {
             skip(f.name, why);
             continue;
         }
-        if (names[g.name]++) {
-            // A name taken already (two folders of one game's parts, say) gets its folder.
-            const std::string suffix = " (" + f.name + ")";
-            std::string base =
-                g.name.substr(0, std::min(g.name.size(), DATABASE_LINE_PIECE - suffix.size()));
-            while (!base.empty() && base.back() == ' ')
-                base.pop_back();
-            g.name = base + suffix;
-            names[g.name]++;
-        }
-        added.push_back(std::move(g));
+        name_make_unique(&g, f.name, &before->names);
+        found->added.push_back(std::move(g));
     }
     bar.clear();
+    return true;
+}
 
-    if (o.dry_run) {
-        for (const game &g : added)
-            std::printf("%s\t%s\n", g.dos_path.c_str(), g.name.c_str());
-    } else if (!o.into) {
-        std::string text;
-        for (const game &g : added)
-            text += (text.empty() ? "" : e) + block_of(g, e);
-        std::fputs(text.c_str(), stdout);
-    } else if (!added.empty()) {
-        std::string result = bytes;
-        if (!result.empty() && result.back() != '\n')
-            result += e;
-        if (game_open_at_end)
-            result += "---ENDGAME---" + e;
-        for (const game &g : added)
-            result += (result.empty() ? "" : e) + block_of(g, e);
-        if (!result_verify(result, games_before, added))
-            return failure(std::string("the new blocks would not read back as written; ") + o.into +
-                           " is left as it was");
-        if (!tool_file_write_replacing(o.into, std::vector<uint8_t>(result.begin(), result.end()),
-                                       &error))
-            return failure(error);
+// FILE's bytes with the new games' blocks after them, the last game of before closed first.
+std::string database_after(const database_before &before, const std::vector<game> &added,
+                           const std::string &e)
+{
+    std::string result = before.bytes;
+    if (!result.empty() && result.back() != '\n')
+        result += e;
+    if (before.game_open_at_end)
+        result += "---ENDGAME---" + e;
+    for (const game &g : added)
+        result += (result.empty() ? "" : e) + block_of(g, e);
+    return result;
+}
+
+// Adds the new games to FILE once the whole result reads back as it should; gives the exit
+// code, FILE untouched on failure.
+int database_add(const char *into, const database_before &before, const std::vector<game> &added,
+                 const std::string &e)
+{
+    const std::string result = database_after(before, added, e);
+    std::vector<tool_game_expected> expected = before.games;
+    for (const game &g : added) {
+        expected.push_back({g.name, static_cast<size_t>(!g.play.empty() + !g.setup.empty()),
+                            g.section.empty() ? std::vector<uint8_t>{} : g.picture});
     }
-    std::fprintf(stderr, "brivane-tool scan: %zu added, %zu kept, %zu skipped%s\n", added.size(),
-                 kept, skipped, o.dry_run ? " (a dry run: nothing written)" : "");
-    const size_t total = games_before + added.size();
+    std::string error;
+    if (!tool_database_reads_back(result, expected, &error))
+        return failure("the new blocks would not read back as written (" + error + "); " + into +
+                       " is left as it was");
+    if (!tool_file_write_replacing(into, std::vector<uint8_t>(result.begin(), result.end()),
+                                   &error))
+        return failure(error);
+    return 0;
+}
+
+void summary_print(const scan_options &o, const scan_found &found, size_t games_before)
+{
+    std::fprintf(stderr, "brivane-tool scan: %zu added, %zu kept, %zu skipped%s\n",
+                 found.added.size(), found.kept, found.skipped,
+                 o.dry_run ? " (a dry run: nothing written)" : "");
+    const size_t total = games_before + found.added.size();
     if (total > static_cast<size_t>(DATABASE_GRID_SLOTS))
         std::fprintf(stderr,
                      "brivane-tool scan: %zu games, and the grid holds %d: the launcher leaves "
                      "out the last %zu\n",
                      total, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
+}
+
+}   // namespace
+
+// scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: gives 0 once the games are written
+// (to FILE or standard output; skipped folders named on standard error); 1 with the reason,
+// FILE untouched, when DIR is not a reachable folder inside the root, FILE does not read or
+// cannot be written, or the result would not read back; 2 on wrong arguments.
+int tool_scan(int argc, char **argv)
+{
+    scan_options o;
+    const int parsed = options_parse(argc, argv, &o);
+    if (parsed != RUN_ON)
+        return parsed;
+    std::string dir_dos, error;
+    if (!dir_dos_path(o.dir, &dir_dos, &error))
+        return failure(error);
+    std::map<std::string, fs::path> picdir;
+    if (o.pictures && !picdir_read(o.pictures, &picdir))
+        return failure(std::string("cannot read the folder ") + o.pictures);
+    database_before before;
+    if (!database_before_read(o.into, &before, &error))
+        return failure(error);
+    const std::string e = o.into ? tool_line_end_of(before.bytes) : "\r\n";
+    scan_found found;
+    if (!games_gather(o, dir_dos, picdir, &before, e, &found))
+        return failure(std::string("cannot read the folder ") + o.dir);
+
+    if (o.dry_run) {
+        for (const game &g : found.added)
+            std::printf("%s\t%s\n", g.dos_path.c_str(), g.name.c_str());
+    } else if (!o.into) {
+        std::string text;
+        for (const game &g : found.added)
+            text += (text.empty() ? "" : e) + block_of(g, e);
+        std::fputs(text.c_str(), stdout);
+    } else if (!found.added.empty()) {
+        const int code = database_add(o.into, before, found.added, e);
+        if (code != 0)
+            return code;
+    }
+    summary_print(o, found, before.games.size());
     return 0;
 }

@@ -360,14 +360,6 @@ int game_index_of(const llist *games, const char *name)
     return found;
 }
 
-const brivane_item *game_at(const llist *games, int index)
-{
-    const llist_item *node = llist_item_first(games);
-    for (int i = 0; node && i < index; i++)
-        node = llist_item_next(node);
-    return node ? static_cast<const brivane_item *>(node->data) : nullptr;
-}
-
 // The file's bytes with the game's picture sections replaced by section: the first takes
 // its place (from its ---GRAPHIC--- line to its last line of text), later ones go; a game
 // without one gets it before its ---ENDGAME---, or at the end of the file, with the
@@ -426,37 +418,6 @@ std::string picture_put(const std::string &bytes, int game, const std::string &s
     return out + bytes.substr(at);
 }
 
-// Reads the bytes back with the launcher's reader, through a file of their own: true when
-// they hold as many games as before, each as it was but for the game at index, which shows
-// exactly pixels.
-bool picture_put_verify(const std::string &bytes, const llist *before, int index,
-                        const std::vector<uint8_t> &pixels)
-{
-    char path[] = "/tmp/brivane-tool-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    llist after = written ? tool_database_read(path) : llist{};
-    unlink(path);
-    bool same = llist_length(&after) == llist_length(before);
-    for (size_t i = 0; same && i < llist_length(before); i++) {
-        const brivane_item *a = game_at(&after, static_cast<int>(i));
-        const brivane_item *b = game_at(before, static_cast<int>(i));
-        same = std::strcmp(a->name, b->name) == 0 &&
-               llist_length(&a->actions) == llist_length(&b->actions);
-        if (same && static_cast<int>(i) == index)
-            same = !a->tile_graphic_missing &&
-                   std::memcmp(a->tile_graphic, pixels.data(), TILE_GRAPHIC_SIZE) == 0;
-        else if (same)
-            same = a->tile_graphic_missing == b->tile_graphic_missing &&
-                   std::memcmp(a->tile_graphic, b->tile_graphic, TILE_GRAPHIC_SIZE) == 0;
-    }
-    brivane_database_items_free(&after);
-    return same;
-}
-
 // tile IMAGE --into FILE GAME: the picture put into the file in place of the game's own.
 int picture_into(const char *filename, const char *name, const std::string &image_path,
                  tool_tile_mode mode, bool dither)
@@ -483,11 +444,12 @@ int picture_into(const char *filename, const char *name, const std::string &imag
         return failure("tile", error);
     }
     const std::string result = picture_put(bytes, index, section, line_end);
-    const bool verified = picture_put_verify(result, &games, index, pixels);
+    std::vector<tool_game_expected> expected = tool_games_expected_of(&games);
     brivane_database_items_free(&games);
-    if (!verified)
+    expected[static_cast<size_t>(index)].picture = pixels;
+    if (!tool_database_reads_back(result, expected, &error))
         return failure("tile", std::string("the picture would not read back as the picture of \"") +
-                                   name + "\"; " + filename + " is left as it was");
+                                   name + "\" (" + error + "); " + filename + " is left as it was");
     if (result == bytes)
         return 0;
     if (!tool_file_write_replacing(filename, std::vector<uint8_t>(result.begin(), result.end()),

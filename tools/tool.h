@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "picture_write.h"
 
 // check [FILE] [--root DIR] [--strict]: reads a database as the launcher does, lists where its
 // games stand and warns of what the launcher would not say.
@@ -42,10 +43,6 @@ bool tool_scale_parse(const char *text, long maximum, long *out);
 // The 8-bit red, green and blue the monitor shows for a 3-3-2 colour of the launcher's palette.
 void tool_colour332_shown(uint8_t colour, uint8_t rgb[3]);
 
-// The PNG file of width x height pixels of 8-bit red, green and blue, rows top to bottom, into
-// *png. False when the encoder fails.
-bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png);
-
 // The font the tool draws with when none is named or lies beside the database: the one
 // installed with the tool (share/brivane/VEVA12.CHR beside the directory of the executable),
 // else the one of the build that made it.
@@ -58,6 +55,23 @@ bool tool_file_read(const std::string &path, std::string *bytes, std::string *er
 // error. An empty list when it does not read; the caller releases the games with
 // brivane_database_items_free.
 llist tool_database_read(const char *filename);
+
+// What the read-back check holds a game to: its name, its number of actions and its picture.
+struct tool_game_expected {
+    std::string name;
+    size_t actions;
+    std::vector<uint8_t> picture;   // TILE_GRAPHIC_SIZE pixels as the reader decodes them; empty
+                                    // when the game has none
+};
+
+// The games of a list as the read-back check expects them again. Cannot fail.
+std::vector<tool_game_expected> tool_games_expected_of(const llist *games);
+
+// Reads bytes back with the launcher's reader, through a file of their own: true when they
+// give exactly the games expected, in order. False with what went wrong in *error (the reader's
+// own message, if any, already on standard error).
+bool tool_database_reads_back(const std::string &bytes,
+                              const std::vector<tool_game_expected> &expected, std::string *error);
 
 // How tile pictures are written: every pixel, runs down the columns or along the rows, or
 // the shortest of the three.
