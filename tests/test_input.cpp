@@ -13,7 +13,8 @@
 
 #include "interrup.h"
 #include "machine.h"
-#include "app/menu.h"
+#include "app/status_bar.h"
+#include "core/menu.h"
 #include "menu_harness.h"
 #include "support.h"
 

@@ -1,8 +1,9 @@
 // Tests of the actions pane (its entries, its drawing and cursor) and of the status bar (its
 // message redraw levels, the calibration panel, the height and the split line), read back
 // from the emulated VGA's planes and registers.
-#include "render/actions_pane.h"
-#include "render/status_bar.h"
+#include "render/actions_pane_draw.h"
+#include "render/status_bar_draw.h"
+#include "app/status_bar.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Tests of the rectangles: intersection, containment, subtraction into strips, and the
 // dirty-rectangle list with its simplification.
-#include "render/region2d.h"
+#include "core/region2d.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // Tests of the tile grid: slot geometry, the checkerboard, gaps, borders and rounded corners,
 // tiles at their reveal level, vacant slots, and the blinking cursor, probed in video memory
 // and on the scanned-out screen.
-#include "render/scrolling_screen.h"
+#include "render/scrolling_screen_draw.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/menu.h"
+#include "core/menu.h"
+#include "helpers.h"
 #include "support.h"
 
 namespace {

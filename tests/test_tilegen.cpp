@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "memory.h"
+#include "render/filechr.h"
 #include "render/modex.h"
 #include "support.h"
 #include "vga.h"

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "menu_harness.h"
-#include "render/actions_pane.h"
-#include "render/status_bar.h"
-#include "render/scrolling_screen.h"
+#include "render/actions_pane_draw.h"
+#include "render/status_bar_draw.h"
+#include "render/scrolling_screen_draw.h"
 #include "app/status_bar.h"
+#include "helpers.h"
 #include "support.h"
 
 namespace {

@@ -9,7 +9,8 @@
 
 #include "machine.h"
 #include "memory.h"
-#include "app/menu.h"
+#include "core/menu.h"
+#include "render/filechr.h"
 #include "render/tilegen.h"
 #include "tool.h"
 

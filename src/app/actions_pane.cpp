@@ -6,9 +6,10 @@
 
 #include "app/launcher.h"
 #include "app/status_bar.h"
+#include "helpers.h"
 #include "assertion.h"
 #include "render/screen_layout.h"
-#include "render/actions_pane.h"
+#include "render/actions_pane_draw.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/input.h"
-#include "app/menu.h"
+#include "core/menu.h"
 
 void brivane_actions_pane_open(brivane_menu *menu);
 void brivane_actions_pane_update(brivane_menu *menu, brivane_interface_triggers triggers);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/settings.h"
+#include "app/status_bar.h"
 #include "assertion.h"
 
 namespace {

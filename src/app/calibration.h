@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/input.h"
-#include "app/menu.h"
+#include "core/menu.h"
 
 void brivane_calibration_bar_state_init(brivane_menu *menu);
 void brivane_calibration_bar_update(brivane_menu *menu, brivane_interface_triggers triggers);

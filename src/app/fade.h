@@ -2,7 +2,7 @@
 // between them, and the opening animation that reveals the tiles in a wave.
 #pragma once
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 void brivane_fade_update(brivane_menu *menu);
 void brivane_opening_animation_update(brivane_menu *menu);

@@ -6,8 +6,9 @@
 #include <initializer_list>
 
 #include "app/settings.h"
+#include "app/status_bar.h"
 #include "assertion.h"
-#include "app/menu.h"
+#include "core/menu.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 char *brivane_batch_ruzaro_epilogue_commands_generate(const char *brivane_application_fullpath);
 int16_t brivane_write_batch_ruzaro_file_for_action(brivane_menu *menu, brivane_action *a);

@@ -2,7 +2,7 @@
 // the ways out.
 #pragma once
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 // The program's entry as the host calls it: the DOS command line. Returns the exit code.
 int brivane_main(int argc, char **argv);

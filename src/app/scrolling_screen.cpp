@@ -10,9 +10,10 @@
 #include "app/calibration.h"
 #include "app/launcher.h"
 #include "llist.h"
-#include "render/actions_pane.h"
-#include "render/scrolling_screen.h"
+#include "render/actions_pane_draw.h"
+#include "render/scrolling_screen_draw.h"
 #include "app/status_bar.h"
+#include "helpers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/input.h"
-#include "app/menu.h"
+#include "core/menu.h"
 
 void brivane_scrolling_screen_init(brivane_menu *menu);
 void brivane_scrolling_screen_update(brivane_menu *menu, brivane_interface_triggers triggers);

@@ -2,7 +2,7 @@
 // and written back at exit, completed, in canonical form, without ever losing what was there.
 #pragma once
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 configuration *brivane_configuration_load_apply(brivane_menu *menu);
 int16_t brivane_configuration_save(brivane_menu *menu);

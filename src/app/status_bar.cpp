@@ -1,12 +1,10 @@
-// status_bar: the status bar's one-line message with the font palette of its kind, and the easing
-// step the cursors and the bar's slide use.
+// status_bar: the status bar's one-line message with the font palette of its kind.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
 #include "app/status_bar.h"
 
 #include <cstring>
 
 #include "assertion.h"
-#include "app/menu.h"
 
 namespace {
 
@@ -39,15 +37,4 @@ void brivane_status_bar_update_show_selected_item_game_name(brivane_menu *menu)
     const char *name = menu->selected_item ? menu->selected_item->name : "";
     brivane_status_bar_update(&menu->status_bar, name,
                               &menu->font_palette_status_bar_game_name_text);
-}
-
-// One easing step from current towards target: current moved by step, or target itself when
-// it is no more than step away. The distance is taken in 32 bits so that values far apart
-// cannot wrap into the wrong direction. Cannot fail.
-int16_t value_approach(int16_t current, int16_t target, int16_t step)
-{
-    const int32_t d = static_cast<int32_t>(target) - current;
-    if (d > 0)
-        return d >= step ? static_cast<int16_t>(current + step) : target;
-    return d <= -step ? static_cast<int16_t>(current - step) : target;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "hardware/col332.h"
-#include "render/region2d.h"
+#include "core/region2d.h"
 
 constexpr int CHR_FONT_GLYPHS = 94;   // "!" to "~"
 constexpr int CHR_FONT_FIRST_GLYPH = 33;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/region2d.h"
+#include "core/region2d.h"
 #include "render/screen_layout.h"
 
 // The pixel index of the origin of drawing target page.

@@ -7,6 +7,7 @@
 
 #include "assertion.h"
 #include "hardware/video.h"
+#include "render/filechr.h"
 #include "render/modex.h"
 #include "pc.h"
 

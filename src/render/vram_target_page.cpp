@@ -6,9 +6,9 @@
 #include "render/vram_target_page.h"
 
 #include "assertion.h"
-#include "render/actions_pane.h"
+#include "render/actions_pane_draw.h"
 #include "render/screen_layout.h"
-#include "render/scrolling_screen.h"
+#include "render/scrolling_screen_draw.h"
 #include "pc.h"
 #include "hardware/video.h"
 

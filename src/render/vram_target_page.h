@@ -2,7 +2,7 @@
 // page since it was last drawn, then both cursors), and the page shown once it is drawn.
 #pragma once
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 void brivane_modex_draw_vram_target_page(brivane_menu *menu);
 

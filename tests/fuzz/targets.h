@@ -17,7 +17,7 @@
 #include "config.h"
 #include "database/database.h"
 #include "render/filechr.h"
-#include "app/menu.h"
+#include "core/menu.h"
 #include "script.h"
 #include "app/settings.h"
 #include "app/main.h"

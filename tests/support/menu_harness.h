@@ -19,7 +19,7 @@
 #include "llist.h"
 #include "machine.h"
 #include "memory.h"
-#include "app/menu.h"
+#include "core/menu.h"
 #include "app/settings.h"
 #include "render/modex.h"
 #include "pc.h"

@@ -1,10 +1,10 @@
-// scrolling_screen: the grid of picture tiles in grid pixels: its geometry, the drawing of any
+// scrolling_screen_draw: the grid of picture tiles in grid pixels: its geometry, the drawing of any
 // rectangle of it (checkerboard, gaps, borders, tiles at their reveal level) and the cursor.
 #pragma once
 
 #include <cstdint>
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 constexpr int16_t TILE_WIDTH = 76;
 constexpr int16_t TILE_HEIGHT = 36;

@@ -1,6 +1,6 @@
 // region2d: rectangles on signed 16-bit coordinates and the fixed list of dirty rectangles.
 #define BRIVANE_SOURCE_PATH "SRC/REGION2D"
-#include "render/region2d.h"
+#include "core/region2d.h"
 
 #include "assertion.h"
 

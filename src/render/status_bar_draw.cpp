@@ -1,13 +1,13 @@
-// status_bar: the status bar in the split-screen area at the start of video memory: its
+// status_bar_draw: the status bar in the split-screen area at the start of video memory: its
 // message, the calibration panel with the stick marker and the raw readout, and its height,
 // animated by moving the split line.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
-#include "render/status_bar.h"
+#include "render/status_bar_draw.h"
 
 #include "assertion.h"
 #include "render/filechr.h"
 #include "render/modex.h"
-#include "app/status_bar.h"
+#include "helpers.h"
 #include "hardware/video.h"
 
 namespace {

@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config.h"
+#include "core/region2d.h"
+#include "database/database.h"
 #include "hardware/adlibsfx.h"
 #include "hardware/col332.h"
-#include "config.h"
-#include "database/database.h"
-#include "render/filechr.h"
 #include "hardware/gamepad.h"
-#include "keyboard.h"
-#include "render/region2d.h"
-#include "app/status_bar.h"
 #include "hardware/video.h"
+#include "keyboard.h"
+
+// The font is loaded and drawn by the rendering; the record only holds it.
+struct chr_font;
 
 enum screen_state : int16_t {
     SCREEN_STATE_FADE_IN_DOS = -1,
@@ -71,6 +72,14 @@ constexpr int MENU_DARKENED_TABLES = 31;
 constexpr int ACTIONS_PANE_ITEMS = 31;   // up to 30 actions and the closing entry
 constexpr int ACTIONS_PANE_ACTIONS = 30;
 constexpr int CALIBRATION_READOUT_LENGTH = 16;
+constexpr int STATUS_BAR_TEXT_LENGTH = 128;   // the text and its terminator
+
+// The status bar's one-line message with the font palette of its kind.
+struct brivane_status_bar {
+    char text[STATUS_BAR_TEXT_LENGTH];   // always terminated within the 128
+    chr_font_palette palette;
+    int16_t text_changed;   // 1 when replaced; cleared by the drawing
+};
 
 // What one page shows, so that a frame redraws only what changed on that page.
 struct page_state {

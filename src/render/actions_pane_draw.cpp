@@ -1,7 +1,7 @@
-// actions_pane: the actions pane beside the grid: its entries laid out once when it opens, any
+// actions_pane_draw: the actions pane beside the grid: its entries laid out once when it opens, any
 // rectangle of it drawn on request, and its blinking cursor box around the highlighted entry.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
-#include "render/actions_pane.h"
+#include "render/actions_pane_draw.h"
 
 #include "assertion.h"
 #include "render/filechr.h"

@@ -1,7 +1,7 @@
-// scrolling_screen: the grid of picture tiles in grid pixels: its geometry, the drawing of any
+// scrolling_screen_draw: the grid of picture tiles in grid pixels: its geometry, the drawing of any
 // rectangle of it (checkerboard, gaps, borders, tiles at their reveal level) and the cursor.
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
-#include "render/scrolling_screen.h"
+#include "render/scrolling_screen_draw.h"
 
 #include "assertion.h"
 #include "hardware/video.h"

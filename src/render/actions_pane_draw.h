@@ -1,8 +1,8 @@
-// actions_pane: the actions pane beside the grid as it is drawn: its entries laid out, any
+// actions_pane_draw: the actions pane beside the grid as it is drawn: its entries laid out, any
 // rectangle of it, and its cursor.
 #pragma once
 
-#include "app/menu.h"
+#include "core/menu.h"
 
 constexpr int16_t ACTIONS_PANE_WIDTH = 148;
 
