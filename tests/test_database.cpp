@@ -180,6 +180,40 @@ TEST_F(database_test, reads_games_actions_lines_and_slots_in_file_order)
     EXPECT_TRUE(llist_is_empty(&second->actions));
 }
 
+// Reading stays linear in the file however long an action or a game's list of actions grows:
+// appending a line or an action never walks the list it goes into (an action of 80,000 lines
+// once took seconds, one of 20 MB never finished on DOS).
+TEST_F(database_test, long_actions_and_many_actions_are_read_without_walking_their_lists)
+{
+    constexpr int LINES = 20000;
+    constexpr int ACTIONS = 2000;
+    std::string text = "Long\n---ACTION--- Play\n";
+    for (int i = 0; i < LINES; i++)
+        text += "ECHO " + std::to_string(i) + "\n";
+    for (int i = 0; i < ACTIONS; i++)
+        text += "---ACTION--- A" + std::to_string(i) + "\nRUN\n";
+    text += "---ENDGAME---\nNext\n---ACTION--- Play\nNEXT.EXE\n";
+
+    const unsigned long visited = llist_nodes_visited();
+    read_result r = read(text);
+    const unsigned long walked = llist_nodes_visited() - visited;
+    EXPECT_EQ(r.printed, "");
+    ASSERT_EQ(r.games.size(), 2u);
+    const std::vector<std::string> lines = strings(action_at(r.games[0], 0)->body_lines);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(LINES));
+    EXPECT_EQ(lines.front(), "ECHO 0");
+    EXPECT_EQ(lines.back(), "ECHO " + std::to_string(LINES - 1));
+    const std::vector<std::string> names = action_names(r.games[0]);
+    ASSERT_EQ(names.size(), static_cast<size_t>(ACTIONS + 1));
+    EXPECT_EQ(names[1], "A0");
+    EXPECT_EQ(names.back(), "A" + std::to_string(ACTIONS - 1));
+    EXPECT_EQ(strings(action_at(r.games[1], 0)->body_lines),
+              (std::vector<std::string>{"NEXT.EXE"}));
+    // A walk per line would pass some 200 million nodes; a few for the whole file is the most
+    // a linear reader can account for.
+    EXPECT_LT(walked, 100u);
+}
+
 TEST_F(database_test, blank_and_comment_lines_alone_give_no_games)
 {
     read_result r = read("\r\n   \r\n---\r\n------ heading ------\r\n\t\r\n---ENDGAME---\r\n");

@@ -129,6 +129,25 @@ TEST_F(llist_test, appending_after_a_kept_node_puts_data_there_and_a_failure_cha
     EXPECT_EQ(contents(&list), (std::vector<void *>{&r, &p, &r, &q}));
 }
 
+// The count the database reader's linear reading is checked by: each search passes the nodes
+// before its place, and appending after a kept node passes none.
+TEST_F(llist_test, searches_count_the_nodes_they_pass_and_appending_after_a_node_none)
+{
+    ASSERT_TRUE(llist_append_item_end(&list, &p));
+    ASSERT_TRUE(llist_append_item_end(&list, &q));
+    unsigned long before = llist_nodes_visited();
+    ASSERT_TRUE(llist_append_item_end(&list, &r));
+    EXPECT_EQ(llist_nodes_visited() - before, 2u);
+    before = llist_nodes_visited();
+    EXPECT_EQ(llist_length(&list), 3u);
+    EXPECT_NE(llist_locate_llist_item_pointer(&list, &q), nullptr);
+    EXPECT_EQ(llist_nodes_visited() - before, 3u + 2u);
+    before = llist_nodes_visited();
+    llist_item *last = list.first->next->next;
+    ASSERT_NE(llist_append_item_after(&list, last, &p), nullptr);
+    EXPECT_EQ(llist_nodes_visited(), before);
+}
+
 TEST_F(llist_test, action_may_release_the_datum_it_is_given)
 {
     for (int i = 0; i < 3; i++)

@@ -7,6 +7,8 @@
 
 namespace {
 
+unsigned long nodes_visited = 0;
+
 llist_item *item_allocate()
 {
     llist_item *item = static_cast<llist_item *>(memory_allocate(sizeof(llist_item)));
@@ -36,6 +38,7 @@ size_t llist_length(const llist *list)
     size_t n = 0;
     for (const llist_item *i = list->first; i; i = i->next)
         n++;
+    nodes_visited += n;
     return n;
 }
 
@@ -52,6 +55,7 @@ llist_item **llist_locate_llist_item_pointer(llist *list, const void *data)
 {
     BRIVANE_ASSERT(list);
     for (llist_item **link = &list->first; *link; link = &(*link)->next) {
+        nodes_visited++;
         if ((*link)->data == data)
             return link;
     }
@@ -83,8 +87,8 @@ int16_t llist_append_item_end(llist *list, void *data)
         return 0;
     item->data = data;
     llist_item **link = &list->first;
-    while (*link)
-        link = &(*link)->next;
+    for (; *link; link = &(*link)->next)
+        nodes_visited++;
     *link = item;
     return 1;
 }
@@ -159,3 +163,7 @@ const llist_item *llist_item_next(const llist_item *item)
     BRIVANE_ASSERT(item);
     return item->next;
 }
+
+// Nodes that llist_length, llist_locate_llist_item_pointer (and so llist_remove_item) and
+// llist_append_item_end passed over since the program started. Cannot fail.
+unsigned long llist_nodes_visited() { return nodes_visited; }

@@ -35,3 +35,7 @@ void llist_for_all_items_parameter(llist *list, llist_data_parameter_action data
                                    void *parameter);
 const llist_item *llist_item_first(const llist *list);
 const llist_item *llist_item_next(const llist_item *item);
+
+// The nodes the list's own searches have passed over since the program started: a caller that
+// appends or looks up again and again shows here whether it walks the whole list each time.
+unsigned long llist_nodes_visited();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "assertion.h"
+#include "helpers.h"
 #include "memory.h"
 #include "pc.h"
 
@@ -21,8 +22,6 @@ bool starts_with(const char *line, const char *prefix)
 {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
-
-bool is_whitespace(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
 bool is_marker(line_kind kind)
 {
@@ -56,12 +55,16 @@ struct late_pictures {
     size_t capacity;
 };
 
+// The last nodes of the lists being filled, so that appending never walks a list: a file may
+// hold thousands of games, and an action tens of thousands of lines.
 struct parser {
     llist games;
-    llist_item *games_last;   // the last node of games: appending does not walk the list
+    llist_item *games_last;   // the last node of games
     size_t games_read;
     brivane_item *game;
+    llist_item *actions_last;   // the last node of the game's actions; null for none yet
     brivane_action *action;
+    llist_item *lines_last;   // the last node of the action's lines; null for none yet
     // The picture section's lines so far (picture_length characters, none while 0), in one
     // buffer of the largest text a picture may have, taken at the first picture of the file.
     char *picture_text;
@@ -136,11 +139,14 @@ bool action_line_add(parser *p, const char *line)
         return false;
     }
     char *copy = memory_string_copy(line);
-    if (!copy || !llist_append_item_end(&p->action->body_lines, copy)) {
+    llist_item *node =
+        copy ? llist_append_item_after(&p->action->body_lines, p->lines_last, copy) : nullptr;
+    if (!node) {
         memory_release(copy);
         std::printf("Out of memory reading action line.\r\n");
         return false;
     }
+    p->lines_last = node;
     return true;
 }
 
@@ -165,55 +171,77 @@ bool picture_line_add(parser *p, const char *line)
     return true;
 }
 
+// A game's or an action's record, named, made by allocate (null when no memory is left) and
+// released with release.
+using named_allocate = void *(*)(char *name);
+using named_release = void (*)(void *record);
+
+void *game_named(char *name)
+{
+    brivane_item *game = brivane_item_allocate();
+    if (game)
+        game->name = name;
+    return game;
+}
+
+void *action_named(char *name)
+{
+    brivane_action *action = brivane_action_allocate();
+    if (action)
+        action->name = name;
+    return action;
+}
+
+// A new record of the kind what ("game", "action") named with a copy of name, appended to
+// list after *last, which then is its node. Null once the message of what ran out of memory
+// was printed; nothing is left allocated then and the list is as it was.
+void *named_append(llist *list, llist_item **last, const char *name, const char *what,
+                   named_allocate allocate, named_release release)
+{
+    char *copy = memory_string_copy(name);
+    if (!copy) {
+        std::printf("Out of memory reading %s name.\r\n", what);
+        return nullptr;
+    }
+    void *record = allocate(copy);
+    if (!record) {
+        std::printf("Out of memory handling new %s.\r\n", what);
+        memory_release(copy);
+        return nullptr;
+    }
+    llist_item *node = llist_append_item_after(list, *last, record);
+    if (!node) {
+        std::printf("Out of memory handling new %s.\r\n", what);
+        release(record);
+        return nullptr;
+    }
+    *last = node;
+    return record;
+}
+
 bool game_open(parser *p, const char *line)
 {
-    char *name = memory_string_copy(line);
-    if (!name) {
-        std::printf("Out of memory reading game name.\r\n");
+    brivane_item *game = static_cast<brivane_item *>(
+        named_append(&p->games, &p->games_last, line, "game", game_named, item_free));
+    if (!game)
         return false;
-    }
-    brivane_item *game = brivane_item_allocate();
-    if (!game) {
-        std::printf("Out of memory handling new game.\r\n");
-        memory_release(name);
-        return false;
-    }
-    game->name = name;
     game->slot_x = p->last_slot_x;
     game->slot_y = p->last_slot_y;
-    llist_item *node = llist_append_item_after(&p->games, p->games_last, game);
-    if (!node) {
-        std::printf("Out of memory handling new game.\r\n");
-        brivane_item_free(game);
-        return false;
-    }
-    p->games_last = node;
     p->games_read++;
     p->game = game;
+    p->actions_last = nullptr;
     p->state = STATE_IN_GAME;
     return true;
 }
 
 bool action_open(parser *p, const char *action_name)
 {
-    char *name = memory_string_copy(action_name);
-    if (!name) {
-        std::printf("Out of memory reading action name.\r\n");
+    brivane_action *action = static_cast<brivane_action *>(named_append(
+        &p->game->actions, &p->actions_last, action_name, "action", action_named, action_free));
+    if (!action)
         return false;
-    }
-    brivane_action *action = brivane_action_allocate();
-    if (!action) {
-        std::printf("Out of memory handling new action.\r\n");
-        memory_release(name);
-        return false;
-    }
-    action->name = name;
-    if (!llist_append_item_end(&p->game->actions, action)) {
-        std::printf("Out of memory handling new action.\r\n");
-        brivane_action_free(action);
-        return false;
-    }
     p->action = action;
+    p->lines_last = nullptr;
     p->state = STATE_IN_ACTION;
     return true;
 }
@@ -353,6 +381,28 @@ bool ascii_letter_or_digit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// The next piece of a line of file (at most DATABASE_LINE_PIECE characters, into line of one
+// more) that is not blank, stripped. False at the end of the file; false with *error set when
+// the file cannot be read or a piece starts with a NUL: that piece is no text, and no blank
+// line either, or an endless run of them would never end the reading. The reader and the
+// second reading of late pictures both take the file's lines through here, so they agree.
+bool line_next(std::FILE *file, char *line, bool *error)
+{
+    for (;;) {
+        std::memset(line, 0, DATABASE_LINE_PIECE + 1);
+        const bool read = std::fgets(line, DATABASE_LINE_PIECE + 1, file) != nullptr;
+        if (std::ferror(file) || (read && line[0] == '\0')) {
+            *error = true;
+            return false;
+        }
+        if (!read)
+            return false;
+        string_whitespace_strip_in_place(line);
+        if (*line)
+            return true;
+    }
+}
+
 // The games of filename as brivane_database_extract_items_from_file reads them; with late
 // not null, the pictures of games past the grid's cells are only checked and noted there.
 llist items_read(const char *filename, late_pictures *late)
@@ -372,22 +422,13 @@ llist items_read(const char *filename, late_pictures *late)
     p.file = file;
     char line[DATABASE_LINE_PIECE + 1];
     bool failed = false;
-    while (!failed && !std::feof(file)) {
-        std::memset(line, 0, sizeof line);
-        bool read = std::fgets(line, sizeof line, file) != nullptr;
-        // A NUL ends the text of its piece; a piece that starts with one is no text at all,
-        // and no blank line either, or an endless run of them would never end the reading.
-        if (std::ferror(file) || (read && line[0] == '\0')) {
-            line[DATABASE_LINE_PIECE] = '\0';
-            std::printf("Error reading near %s.\r\n", line);
-            failed = true;
-            break;
-        }
-        if (!read)
-            break;
-        string_whitespace_strip_in_place(line);
-        if (*line)
-            failed = !line_handle(&p, line);
+    bool error = false;
+    while (!failed && line_next(file, line, &error))
+        failed = !line_handle(&p, line);
+    if (error) {
+        line[DATABASE_LINE_PIECE] = '\0';
+        std::printf("Error reading near %s.\r\n", line);
+        failed = true;
     }
     std::fclose(file);
     // A picture section still open at the end of the file is not decoded.
@@ -410,10 +451,8 @@ char *late_text_read(std::FILE *file, long offset, uint16_t *length)
     char *text = nullptr;
     size_t text_length = 0;
     char line[DATABASE_LINE_PIECE + 1];
-    while (std::fgets(line, sizeof line, file) && line[0] != '\0') {
-        string_whitespace_strip_in_place(line);
-        if (!*line)
-            continue;
+    bool error = false;
+    while (line_next(file, line, &error)) {
         const line_analysis a = brivane_database_line_analyse_for_dashes(line);
         if (a.kind == LINE_KIND_COMMENT)
             continue;
@@ -466,12 +505,12 @@ void string_whitespace_strip_in_place(char *line)
 {
     BRIVANE_ASSERT(line);
     size_t leading = 0;
-    while (is_whitespace(line[leading]))
+    while (char_is_blank(line[leading]))
         leading++;
     size_t n = std::strlen(line + leading);
     if (leading > 0)
         std::memmove(line, line + leading, n + 1);
-    for (; n > 0 && is_whitespace(line[n - 1]); n--)
+    for (; n > 0 && char_is_blank(line[n - 1]); n--)
         line[n - 1] = '\0';
 }
 
