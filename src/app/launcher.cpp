@@ -8,6 +8,7 @@
 
 #include "assertion.h"
 #include "filerepl.h"
+#include "helpers.h"
 #include "app/fade.h"
 #include "llist.h"
 #include "memory.h"
@@ -30,8 +31,6 @@ static_assert(EPILOGUE_FRAME_BYTES == 10);
 // "X:" ahead of the directory; a backslash at this index is the root's and is kept.
 constexpr size_t DRIVE_PREFIX_LENGTH = 2;
 constexpr char PERCENT = '%';
-
-bool path_blank(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
 bool drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -72,7 +71,7 @@ char *brivane_batch_ruzaro_epilogue_commands_generate(const char *brivane_applic
     if (!brivane_application_fullpath)
         return nullptr;
     const char *path = brivane_application_fullpath;
-    while (path_blank(*path))
+    while (char_is_blank(*path))
         path++;
     if (!drive_letter(path[0]) || path[1] != ':')
         return nullptr;

@@ -47,6 +47,35 @@ struct number_field {
     int32_t *field;
 };
 
+constexpr int CALIBRATION_VALUES = 6;
+
+// The joystick's calibration in the record, with its keys, in the order a new file holds them.
+struct calibration_fields {
+    number_field values[CALIBRATION_VALUES];
+};
+
+calibration_fields calibration_of(brivane_menu *menu)
+{
+    return {{
+        {"gamepad_calibration_x_l", &menu->gamepad_calibration_x_l},
+        {"gamepad_calibration_x_c", &menu->gamepad_calibration_x_c},
+        {"gamepad_calibration_x_r", &menu->gamepad_calibration_x_r},
+        {"gamepad_calibration_y_t", &menu->gamepad_calibration_y_t},
+        {"gamepad_calibration_y_c", &menu->gamepad_calibration_y_c},
+        {"gamepad_calibration_y_b", &menu->gamepad_calibration_y_b},
+    }};
+}
+
+// The setting's value from the configuration, or its fallback, which then goes into the
+// configuration too.
+void integer_load(configuration *config, const integer_setting &s)
+{
+    if (!configuration_get_value_long_int(config, s.group, s.key, s.field)) {
+        configuration_set_value_long_int(config, s.group, s.key, s.fallback);
+        *s.field = s.fallback;
+    }
+}
+
 struct colour_setting {
     const char *key;
     const char *fallback;
@@ -99,30 +128,27 @@ configuration *brivane_configuration_load_apply(brivane_menu *menu)
         config->read_incomplete = 1;
     }
 
-    // In this order the keys of a new file are written.
-    const integer_setting integers[] = {
+    // In this order the keys of a new file are written: the switches, the calibration, the
+    // cursor's slot and the theme's shapes.
+    const integer_setting switches[] = {
         {GROUP, "fading_enabled", 1, &menu->fading_enabled},
         {GROUP, "opening_animation_enabled", 1, &menu->opening_animation_enabled},
         {GROUP, "adlib_enabled", 1, &menu->adlib_enabled},
         {GROUP, KEY_GAMEPAD_ENABLED, 1, &menu->gamepad_enabled},
-        {GROUP, "gamepad_calibration_x_l", 0, &menu->gamepad_calibration_x_l},
-        {GROUP, "gamepad_calibration_x_c", 0, &menu->gamepad_calibration_x_c},
-        {GROUP, "gamepad_calibration_x_r", 0, &menu->gamepad_calibration_x_r},
-        {GROUP, "gamepad_calibration_y_t", 0, &menu->gamepad_calibration_y_t},
-        {GROUP, "gamepad_calibration_y_c", 0, &menu->gamepad_calibration_y_c},
-        {GROUP, "gamepad_calibration_y_b", 0, &menu->gamepad_calibration_y_b},
+    };
+    const integer_setting after_calibration[] = {
         {GROUP, KEY_CURSOR_SLOT_X, 0, &menu->scrolling_screen.cursor_slot_x},
         {GROUP, KEY_CURSOR_SLOT_Y, 0, &menu->scrolling_screen.cursor_slot_y},
         {GROUP_THEME, "scrolling_screen_cursor_rounded", 1, &menu->scrolling_screen_cursor_rounded},
         {GROUP_THEME, "scrolling_screen_tiles_rounded", 1, &menu->scrolling_screen_tiles_rounded},
         {GROUP_THEME, "scrolling_screen_tiles_bordered", 1, &menu->scrolling_screen_tiles_bordered},
     };
-    for (const integer_setting &s : integers) {
-        if (!configuration_get_value_long_int(config, s.group, s.key, s.field)) {
-            configuration_set_value_long_int(config, s.group, s.key, s.fallback);
-            *s.field = s.fallback;
-        }
-    }
+    for (const integer_setting &s : switches)
+        integer_load(config, s);
+    for (const number_field &n : calibration_of(menu).values)
+        integer_load(config, {GROUP, n.key, 0, n.field});
+    for (const integer_setting &s : after_calibration)
+        integer_load(config, s);
 
     switch_normalise(&menu->fading_enabled);
     switch_normalise(&menu->opening_animation_enabled);
@@ -221,15 +247,7 @@ int16_t brivane_configuration_save(brivane_menu *menu)
                                      menu->scrolling_screen.cursor_slot_y);
     // With the joystick off the calibration keys keep what was read at start-up.
     if (menu->gamepad_enabled != GAMEPAD_MODE_OFF) {
-        const number_field calibration[] = {
-            {"gamepad_calibration_x_l", &menu->gamepad_calibration_x_l},
-            {"gamepad_calibration_x_c", &menu->gamepad_calibration_x_c},
-            {"gamepad_calibration_x_r", &menu->gamepad_calibration_x_r},
-            {"gamepad_calibration_y_t", &menu->gamepad_calibration_y_t},
-            {"gamepad_calibration_y_c", &menu->gamepad_calibration_y_c},
-            {"gamepad_calibration_y_b", &menu->gamepad_calibration_y_b},
-        };
-        for (const number_field &n : calibration)
+        for (const number_field &n : calibration_of(menu).values)
             configuration_set_value_long_int(config, GROUP, n.key, *n.field);
     }
 

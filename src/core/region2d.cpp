@@ -3,6 +3,7 @@
 #include "core/region2d.h"
 
 #include "assertion.h"
+#include "helpers.h"
 
 namespace {
 
@@ -12,9 +13,6 @@ int right_of(const region2d &r) { return r.x + r.w; }
 int bottom_of(const region2d &r) { return r.y + r.h; }
 
 bool is_empty(const region2d &r) { return r.w <= 0 || r.h <= 0; }
-
-int max_of(int a, int b) { return a > b ? a : b; }
-int min_of(int a, int b) { return a < b ? a : b; }
 
 // Containment by edges alone; an empty inner rectangle gets no special treatment.
 bool contains(const region2d &outer, const region2d &inner)
@@ -46,15 +44,15 @@ int16_t region2d_intersection(region2d *out, const region2d *a, const region2d *
     const region2d rb = *b;
     if (is_empty(ra) || is_empty(rb))
         return 0;
-    int x = max_of(ra.x, rb.x);
-    int w = min_of(right_of(ra), right_of(rb)) - x;
+    int x = value_most(ra.x, rb.x);
+    int w = value_least(right_of(ra), right_of(rb)) - x;
     out->x = static_cast<int16_t>(x);
     // Far-apart rectangles give a w below -32768, which would wrap to a positive width.
-    out->w = static_cast<int16_t>(max_of(w, INT16_MIN));
+    out->w = static_cast<int16_t>(value_most(w, INT16_MIN));
     if (w <= 0)
         return 0;
-    int y = max_of(ra.y, rb.y);
-    int h = min_of(bottom_of(ra), bottom_of(rb)) - y;
+    int y = value_most(ra.y, rb.y);
+    int h = value_least(bottom_of(ra), bottom_of(rb)) - y;
     out->y = static_cast<int16_t>(y);
     out->h = static_cast<int16_t>(h);
     if (h <= 0) {
@@ -98,8 +96,8 @@ int16_t region2d_subtract(region2d *result, const region2d *basis, const region2
     int16_t count = 0;
     append_if_not_empty(result, &count, b.x, b.y, s.x - b.x, b.h);
     append_if_not_empty(result, &count, right_of(s), b.y, right_of(b) - right_of(s), b.h);
-    int mx = max_of(b.x, s.x);
-    int mw = min_of(right_of(b), right_of(s)) - mx;
+    int mx = value_most(b.x, s.x);
+    int mw = value_least(right_of(b), right_of(s)) - mx;
     if (mw <= 0)
         return count;
     append_if_not_empty(result, &count, mx, b.y, mw, s.y - b.y);

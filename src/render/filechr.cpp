@@ -8,6 +8,7 @@
 
 #include "assertion.h"
 #include "hardware/video.h"
+#include "helpers.h"
 #include "memory.h"
 #include "render/modex.h"
 #include "pc.h"
@@ -42,8 +43,6 @@ glyph_descriptor descriptor_of(const chr_font *font, int glyph)
 }
 
 bool is_glyph(unsigned char c) { return c >= CHR_FONT_FIRST_GLYPH && c <= LAST_GLYPH; }
-
-int max_of(int a, int b) { return a > b ? a : b; }
 
 // Sets the descriptors' bitmap pointers and checks that the content is a font: a line of at
 // least 3 rows, a space that advances, no empty glyph, bitmaps ending exactly at the end of
@@ -107,14 +106,14 @@ bool glyph_draw(const text_target &t, int glyph, int x, int line_top)
     if (x + d.width <= t.clip_x)
         return false;
     const int h = t.line_height;
-    const int cut_top = max_of(t.clip_y - line_top, 0);
-    const int cut_bottom = max_of(line_top + h - t.bottom, 0);
-    const int skip_top = max_of(cut_top - d.top, 0);
-    const int skip_bottom = max_of(cut_bottom - (h - d.top - d.height), 0);
+    const int cut_top = value_most(t.clip_y - line_top, 0);
+    const int cut_bottom = value_most(line_top + h - t.bottom, 0);
+    const int skip_top = value_most(cut_top - d.top, 0);
+    const int skip_bottom = value_most(cut_bottom - (h - d.top - d.height), 0);
     const int rows = d.height - skip_top - skip_bottom;
     if (rows <= 0)
         return false;
-    const int y0 = max_of(line_top, t.clip_y) + max_of(d.top - cut_top, 0);
+    const int y0 = value_most(line_top, t.clip_y) + value_most(d.top - cut_top, 0);
 
     const uint8_t *bitmap = t.font->glyph_bitmaps[glyph];
     uint16_t address = static_cast<uint16_t>((t.origin + int32_t{y0} * MODEX_ROW_PIXELS + x) >> 2);
@@ -279,7 +278,7 @@ void chr_font_string_bounding_box_wordwrap(const chr_font *font, char *string_be
                 *width_violation_occured = 1;
             last_space_handled = p;
             line_width = candidate;
-            widest = max_of(widest, candidate);
+            widest = value_most(widest, candidate);
             word_width = 0;
             line_started = true;
         }

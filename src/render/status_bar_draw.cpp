@@ -52,8 +52,6 @@ constexpr int READOUT_WIDTH_MOST = 144;
 constexpr int16_t SCAN_LINE_LAST = 399;
 constexpr int16_t HEIGHT_MOST = SCREEN_VIEW_HEIGHT;
 
-int clamp(int v, int least, int most) { return v < least ? least : (v > most ? most : v); }
-
 void checkerboard(const brivane_menu *menu, const region2d *r)
 {
     brivane_modex_draw_filled_rectangle_checkered(AREA, menu->colour_status_bar_a, r,
@@ -73,10 +71,10 @@ void calibration_panel_draw(brivane_menu *menu)
         marker_erase(bar);
         const int32_t ax = menu->gamepad.channels[0].axis_position;
         const int32_t ay = menu->gamepad.channels[1].axis_position;
-        const int sx = clamp(static_cast<int>(ax * MARKER_SPAN / AXIS_FULL), MARKER_OFFSET_LEAST,
-                             MARKER_OFFSET_MOST);
-        const int sy = clamp(static_cast<int>(ay * MARKER_SPAN / AXIS_FULL), MARKER_OFFSET_LEAST,
-                             MARKER_OFFSET_MOST);
+        const int sx = value_clamp(static_cast<int>(ax * MARKER_SPAN / AXIS_FULL),
+                                   MARKER_OFFSET_LEAST, MARKER_OFFSET_MOST);
+        const int sy = value_clamp(static_cast<int>(ay * MARKER_SPAN / AXIS_FULL),
+                                   MARKER_OFFSET_LEAST, MARKER_OFFSET_MOST);
         bar->marker = region2d{static_cast<int16_t>(MARKER_X + sx),
                                static_cast<int16_t>(MARKER_Y + sy), MARKER_SIZE, MARKER_SIZE};
         brivane_modex_draw_filled_rectangle_flat(AREA, COLOUR_WHITE_332, &bar->marker);
@@ -139,6 +137,6 @@ void brivane_modex_draw_status_bar_set_split_screen_registers(brivane_menu *menu
     const int16_t target = menu->calibration_bar.active ? HEIGHT_CALIBRATION : HEIGHT_NORMAL;
     menu->status_bar_height =
         value_approach(menu->status_bar_height, target, menu->status_bar_height_step);
-    const int h = clamp(menu->status_bar_height, 0, HEIGHT_MOST);
+    const int h = value_clamp(menu->status_bar_height, 0, HEIGHT_MOST);
     video_set_line_compare(static_cast<int16_t>(SCAN_LINE_LAST - 2 * h), 1);
 }

@@ -65,6 +65,34 @@ int ring_cut(ring_strips out, const region2d &box, const region2d &view)
     return n;
 }
 
+// What a view draws under its cursor and the cursor itself, each cut to a region.
+using area_draw = void (*)(const brivane_menu *menu, const region2d *region);
+
+// A cursor of a view on the page: where the page shows it and where it is now.
+struct cursor_redraw {
+    region2d old_box;   // meaningful only with erase_old
+    region2d box;
+    bool changed;     // it moved or changed its blink phase since the page showed it
+    bool erase_old;   // the page shows the old box, whose ring then goes
+    area_draw under;
+    area_draw cursor;
+};
+
+// When the cursor changed, draws again what lies under the ring its old box covered; then the
+// cursor, when it changed or something of the dirty list overlaps its box. Cut to view.
+void cursor_redraw_run(const brivane_menu *menu, const cursor_redraw &c, const region2d &view,
+                       const invalidation_region2d_list *dirty)
+{
+    if (c.changed && c.erase_old) {
+        ring_strips ring;
+        const int n = ring_cut(ring, c.old_box, view);
+        for (int i = 0; i < n; i++)
+            c.under(menu, &ring[i]);
+    }
+    if (c.changed || list_touches(dirty, &c.box))
+        c.cursor(menu, &view);
+}
+
 // The columns (or rows) of slots that can overlap the span from first to last (excluded), for
 // slots at origin + pitch * i of the given size, within 0 .. count - 1; empty when first > last.
 void slot_span(int origin, int pitch, int size, int first, int end, int count, int *from, int *to)
@@ -127,19 +155,15 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
     const bool moved = s->cursor_x != screen.cursor_x || s->cursor_y != screen.cursor_y;
-    const bool changed = moved || s->cursor_phase_drawn != phase;
-    if (changed) {
-        const region2d old_box =
-            region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
-        ring_strips ring;
-        const int n = ring_cut(ring, old_box, view);
-        for (int i = 0; i < n; i++)
-            brivane_modex_draw_scrolling_screen(menu, &ring[i]);
-    }
-    const region2d box =
-        region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
-    if (changed || list_touches(&dirty, &box))
-        brivane_modex_draw_scrolling_screen_cursor(menu, &view);
+    const cursor_redraw cursor{
+        region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
+        region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
+        moved || s->cursor_phase_drawn != phase,
+        true,
+        brivane_modex_draw_scrolling_screen,
+        brivane_modex_draw_scrolling_screen_cursor,
+    };
+    cursor_redraw_run(menu, cursor, view, &dirty);
     s->cursor_phase_drawn = phase;
     return view;
 }
@@ -180,17 +204,15 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_actions_pane_cursor_phase(menu));
     const bool moved = s->pane_cursor_y != pane.cursor_y || s->pane_cursor_h != pane.cursor_h;
-    const bool changed = moved || s->pane_cursor_phase_drawn != phase;
-    if (changed && s->pane_region.w != 0) {
-        const region2d old_box = pane_cursor_box(pane, s->pane_cursor_y, s->pane_cursor_h);
-        ring_strips ring;
-        const int n = ring_cut(ring, old_box, view);
-        for (int i = 0; i < n; i++)
-            brivane_modex_draw_actions_pane(menu, &ring[i]);
-    }
-    const region2d box = pane_cursor_box(pane, pane.cursor_y, pane.cursor_h);
-    if (changed || list_touches(&dirty, &box))
-        brivane_modex_draw_actions_pane_cursor(menu, &view);
+    const cursor_redraw cursor{
+        pane_cursor_box(pane, s->pane_cursor_y, s->pane_cursor_h),
+        pane_cursor_box(pane, pane.cursor_y, pane.cursor_h),
+        moved || s->pane_cursor_phase_drawn != phase,
+        s->pane_region.w != 0,
+        brivane_modex_draw_actions_pane,
+        brivane_modex_draw_actions_pane_cursor,
+    };
+    cursor_redraw_run(menu, cursor, view, &dirty);
     s->pane_cursor_phase_drawn = phase;
     return view;
 }
