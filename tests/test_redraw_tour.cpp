@@ -1,10 +1,7 @@
 // The frame driver over a whole scripted tour of the real menu on a full collection: every
-// frame's picture, as the virtual PC scans it out, is the picture of a reference driver that
-// redraws every dirty region the way the driver first did (the whole old cursor boxes, both
-// cursors every frame, every slot tried), and a frame whose picture both pages already showed
-// stores nothing.
-#include <unistd.h>
-
+// frame's picture, as the virtual PC scans it out, is the picture of a second run of the same
+// tour in which each frame is drawn whole into a page that shows nothing, and a frame whose
+// picture both pages already showed stores nothing.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,126 +10,25 @@
 #include <string_view>
 #include <vector>
 
-#include "app/actions_pane.h"
-#include "app/calibration.h"
-#include "app/fade.h"
-#include "app/input.h"
 #include "app/main.h"
 #include "app/scrolling_screen.h"
 #include "collection_gen.h"
 #include "database/database.h"
-#include "hardware/video.h"
 #include "interrup.h"
 #include "keyboard.h"
 #include "machine.h"
-#include "render/actions_pane_draw.h"
-#include "core/region2d.h"
-#include "render/screen_layout.h"
-#include "render/scrolling_screen_draw.h"
-#include "render/status_bar_draw.h"
 #include "render/vram_target_page.h"
 #include "support.h"
 
 namespace {
 
-// --- the reference: every dirty region redrawn as the driver first did it ---
-
-constexpr int16_t REF_PANE_CURSOR_LEFT = 4;
-constexpr int16_t REF_PANE_CURSOR_ABOVE = 4;
-constexpr int16_t REF_PANE_CURSOR_WIDTH = 140;
-constexpr int16_t REF_PANE_CURSOR_EXTRA_HEIGHT = 6;
-
-void ref_exposed_add(invalidation_region2d_list *dirty, const region2d *view, const region2d *basis)
+// The oracle: each frame drawn whole. The page's record is emptied first, so that the page
+// shows nothing as far as the frame knows: every part of both views is exposed and drawn from
+// the menu alone, and none of the driver's choices of what a page may keep comes into play.
+void whole_frame_draw(brivane_menu *menu)
 {
-    region2d parts[REGION2D_SUBTRACT_MAX_RESULTS];
-    const int16_t count = region2d_subtract(parts, view, basis);
-    for (int i = count - 1; i >= 0; i--)
-        invalidation_region2d_list_add_region2d(dirty, &parts[i]);
-}
-
-void ref_box_add(invalidation_region2d_list *dirty, const region2d *box, const region2d *view)
-{
-    region2d part;
-    if (region2d_intersection(&part, box, view))
-        invalidation_region2d_list_add_region2d(dirty, &part);
-}
-
-bool ref_drawable(const region2d &r) { return r.w > 0 && r.h > 0; }
-
-region2d ref_grid_draw(brivane_menu *menu, page_state *s)
-{
-    const brivane_actions_pane &pane = menu->actions_pane;
-    const brivane_scrolling_screen &screen = menu->scrolling_screen;
-    invalidation_region2d_list dirty;
-    invalidation_region2d_list_init(&dirty);
-    const region2d view =
-        region2d_make(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
-                      screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
-    ref_exposed_add(&dirty, &view, &s->scrolling_region);
-    for (int x = 0; x < menu->db->grid_w; x++) {
-        for (int y = 0; y < menu->db->grid_h; y++) {
-            uint8_t &drawn = s->reveal_levels[x * DATABASE_GRID_ROWS + y];
-            const uint8_t level = screen.reveal_levels[x][y];
-            if (drawn == level)
-                continue;
-            const region2d tile = brivane_scrolling_screen_get_absolute_region_for_tile_slot(
-                menu, static_cast<int16_t>(x), static_cast<int16_t>(y));
-            region2d part;
-            if (region2d_intersection(&part, &tile, &view) &&
-                invalidation_region2d_list_add_region2d(&dirty, &part))
-                drawn = level;
-        }
-    }
-    const region2d old_cursor =
-        region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
-    ref_box_add(&dirty, &old_cursor, &view);
-    invalidation_region2d_list_simplify(&dirty);
-    for (const region2d &r : dirty.regions) {
-        if (ref_drawable(r))
-            brivane_modex_draw_scrolling_screen(menu, &r);
-    }
-    brivane_modex_draw_scrolling_screen_cursor(menu, &view);
-    return view;
-}
-
-region2d ref_pane_draw(brivane_menu *menu, page_state *s)
-{
-    const brivane_actions_pane &pane = menu->actions_pane;
-    invalidation_region2d_list dirty;
-    invalidation_region2d_list_init(&dirty);
-    const region2d view = region2d_make(
-        pane.side == ACTIONS_PANE_SIDE_LEFT ? pane.x + ACTIONS_PANE_WIDTH - pane.slide : pane.x,
-        menu->scrolling_screen.scroll_y, pane.slide, SCREEN_VIEW_HEIGHT);
-    if (pane.scroll_y != s->pane_scroll_y)
-        s->pane_region.w = 0;
-    ref_exposed_add(&dirty, &view, &s->pane_region);
-    const int old_cursor_top = pane.y + s->pane_cursor_y - pane.scroll_y - REF_PANE_CURSOR_ABOVE;
-    const region2d old_cursor =
-        region2d_make(pane.x + REF_PANE_CURSOR_LEFT, old_cursor_top, REF_PANE_CURSOR_WIDTH,
-                      s->pane_cursor_h + REF_PANE_CURSOR_EXTRA_HEIGHT);
-    ref_box_add(&dirty, &old_cursor, &view);
-    invalidation_region2d_list_simplify(&dirty);
-    for (const region2d &r : dirty.regions) {
-        if (ref_drawable(r))
-            brivane_modex_draw_actions_pane(menu, &r);
-    }
-    if (ref_drawable(view))
-        brivane_modex_draw_actions_pane_cursor(menu, &view);
-    return view;
-}
-
-void reference_draw(brivane_menu *menu)
-{
-    page_state *s = &menu->page_states[menu->vram_target_page != 0 ? 1 : 0];
-    const region2d grid_view = ref_grid_draw(menu, s);
-    const region2d pane_view = ref_pane_draw(menu, s);
-    s->pane_region = pane_view;
-    s->pane_cursor_y = menu->actions_pane.cursor_y;
-    s->pane_cursor_h = menu->actions_pane.cursor_h;
-    s->pane_scroll_y = menu->actions_pane.scroll_y;
-    s->scrolling_region = grid_view;
-    s->cursor_x = menu->scrolling_screen.cursor_x;
-    s->cursor_y = menu->scrolling_screen.cursor_y;
+    menu->page_states[menu->vram_target_page != 0 ? 1 : 0] = page_state{};
+    brivane_modex_draw_vram_target_page(menu);
 }
 
 // --- the tour ---
@@ -268,7 +164,7 @@ void tours_compare(const std::string &settings)
 {
     const std::vector<frame_seen> drawn =
         tour_run_with(brivane_modex_draw_vram_target_page, settings);
-    const std::vector<frame_seen> reference = tour_run_with(reference_draw, settings);
+    const std::vector<frame_seen> reference = tour_run_with(whole_frame_draw, settings);
     ASSERT_GT(drawn.size(), 500u);
     ASSERT_EQ(drawn.size(), reference.size());
     uint64_t stores = 0;
@@ -281,21 +177,22 @@ void tours_compare(const std::string &settings)
         if (i > 0 && drawn[i].picture != drawn[i - 1].picture)
             pictures++;
     }
-    // The tour shows many pictures, and the driver gets them with far fewer stores.
+    // The tour shows many pictures, and the driver gets them with far fewer stores than
+    // drawing each frame whole.
     EXPECT_GT(pictures, 300u);
     EXPECT_LT(stores * 2, reference_stores);
 }
 
 }   // namespace
 
-TEST_F(redraw_tour_test, every_frame_shows_what_redrawing_every_dirty_region_shows)
+TEST_F(redraw_tour_test, every_frame_shows_what_drawing_the_frame_whole_shows)
 {
     tours_compare("");
 }
 
 // Square tiles and cursor without borders, no opening wave, and a dark phase whose exterior
 // colour is the interior's, so that the cursor's outline is one pixel deep in that phase.
-TEST_F(redraw_tour_test, the_plain_theme_shows_what_redrawing_every_dirty_region_shows)
+TEST_F(redraw_tour_test, the_plain_theme_shows_what_drawing_the_frame_whole_shows)
 {
     tours_compare("[brivane]\r\nopening_animation_enabled=0\r\n[brivane_theme]\r\n"
                   "scrolling_screen_cursor_rounded=0\r\nscrolling_screen_tiles_rounded=0\r\n"
