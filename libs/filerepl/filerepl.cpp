@@ -40,6 +40,19 @@ bool file_finish(FILE *file)
     return ok;
 }
 
+// Whether the closed file at name holds size bytes, as the drive reports it when opened anew.
+// A drive may take in every write and the close and still lose the bytes: DOSBox's own drives
+// buffer each file on the host and drop the host's error at the close when its disk is full.
+bool file_size_is(const char *name, long size)
+{
+    FILE *file = std::fopen(name, "rb");
+    if (!file)
+        return false;
+    const bool same = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == size;
+    std::fclose(file);
+    return same;
+}
+
 }   // namespace
 
 // What stands at target: FILEREPL_TARGET_ABSENT when nothing does, FILEREPL_TARGET_WRITABLE
@@ -91,8 +104,9 @@ int16_t filerepl_begin(filerepl *r, const char *target)
     return 0;
 }
 
-// Closes the new file and puts it in the place of the target. Returns 1 when it is there. On 0
-// the target is as it was and the new file is gone, except in one case: where the library
+// Closes the new file, which the caller wrote from its start to its end, checks that the drive
+// holds every byte of it, and puts it in the place of the target. Returns 1 when it is there.
+// On 0 the target is as it was and the new file is gone, except in one case: where the library
 // cannot rename onto an existing file (DOS refuses; POSIX replaces in one step), the old file
 // is removed first, and should the rename fail after that the new file stays under its own
 // name, the only copy of its contents. The record is finished either way.
@@ -100,7 +114,8 @@ int16_t filerepl_commit(filerepl *r)
 {
     BRIVANE_ASSERT(r);
     BRIVANE_ASSERT(r->file);
-    const bool written = file_finish(r->file);
+    const long size = std::ftell(r->file);
+    const bool written = file_finish(r->file) && size >= 0 && file_size_is(r->temporary, size);
     r->file = nullptr;
     if (!written) {
         std::remove(r->temporary);
