@@ -2,6 +2,7 @@
 #include "oplog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frames.h"
@@ -21,7 +22,8 @@ struct write_entry {
 };
 
 char log_path[80];
-write_entry writes[WRITE_LIMIT];
+// Taken from the heap only when a log is asked for: 64 KB the menu needs otherwise.
+write_entry *writes;
 int write_count;
 bool dropped;
 uint8_t address;
@@ -34,6 +36,7 @@ void oplog_startup(uint16_t environment)
     while (*p) {
         if (std::strncmp(p, VARIABLE, sizeof VARIABLE - 1) == 0) {
             std::strncpy(log_path, p + sizeof VARIABLE - 1, sizeof log_path - 1);
+            writes = static_cast<write_entry *>(std::malloc(WRITE_LIMIT * sizeof *writes));
             return;
         }
         p += std::strlen(p) + 1;
@@ -47,7 +50,7 @@ void oplog_port_write(uint16_t port, uint8_t value)
     if (port == OPL_ADDRESS) {
         address = value;
     } else if (port == OPL_DATA) {
-        if (write_count == WRITE_LIMIT) {
+        if (!writes || write_count == WRITE_LIMIT) {
             dropped = true;
             return;
         }
@@ -65,7 +68,9 @@ void oplog_report()
     for (int i = 0; i < write_count; i++)
         std::fprintf(file, "%lu %02X %02X\n", static_cast<unsigned long>(writes[i].frame),
                      writes[i].reg, writes[i].value);
-    if (dropped)
+    if (!writes)
+        std::fprintf(file, "# no memory for the log, every write dropped\n");
+    else if (dropped)
         std::fprintf(file, "# more writes than %d, the rest dropped\n", WRITE_LIMIT);
     std::fclose(file);
 }
