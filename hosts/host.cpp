@@ -12,40 +12,14 @@
 #include "capture.h"
 #include "console.h"
 #include "diagnosis.h"
+#include "environment.h"
 #include "machine.h"
+#include "window_state.h"
 #if BRIVANE_WINDOW_HOST
 #include "window.h"
 #endif
 
 namespace {
-
-bool flag_read(const char *name, bool *out, std::string *error)
-{
-    const char *value = std::getenv(name);
-    if (!value || !*value)
-        return true;
-    if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0) {
-        *error = std::string(name) + " must be 0 or 1, not '" + value + "'";
-        return false;
-    }
-    *out = value[0] == '1';
-    return true;
-}
-
-std::string text_read(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value ? value : "";
-}
-
-// A display to open a window on; SDL's stand-in video drivers, when asked for, show nothing.
-bool display_available()
-{
-    const std::string driver = text_read("SDL_VIDEODRIVER");
-    if (driver == "dummy" || driver == "offscreen")
-        return false;
-    return !text_read("DISPLAY").empty() || !text_read("WAYLAND_DISPLAY").empty();
-}
 
 #if BRIVANE_WINDOW_HOST
 constexpr bool WINDOW_HOST_BUILT = true;
@@ -139,8 +113,8 @@ bool script_load(const host_settings &settings, script *events)
 // when none is set.
 std::string display_named()
 {
-    const std::string x = text_read("DISPLAY");
-    const std::string wayland = text_read("WAYLAND_DISPLAY");
+    const std::string x = environment_text_read("DISPLAY");
+    const std::string wayland = environment_text_read("WAYLAND_DISPLAY");
     if (!x.empty())
         return " on display '" + x + "'";
     if (!wayland.empty())
@@ -158,7 +132,9 @@ bool window_start(const host_settings &settings, window_host **window)
         return true;
 #if BRIVANE_WINDOW_HOST
     std::string error;
-    *window = window_open(!settings.joystick_given, &error);
+    window_settings opened = settings.window;
+    opened.stick_connects = !settings.joystick_given;
+    *window = window_open(opened, &error);
     if (*window)
         return true;
     std::fprintf(stderr,
@@ -176,23 +152,30 @@ bool window_start(const host_settings &settings, window_host **window)
 
 bool host_settings_from_environment(host_settings *settings, std::string *error)
 {
-    std::string kind = text_read("BRIVANE_HOST");
-    if (kind == "window" || (kind.empty() && WINDOW_HOST_BUILT && display_available())) {
-        settings->kind = HOST_WINDOW;
-    } else if (kind.empty() || kind == "headless") {
-        settings->kind = HOST_HEADLESS;
-    } else {
-        *error = "BRIVANE_HOST must be window or headless, not '" + kind + "'";
+    int kind = environment_display_problem(nullptr).empty() && WINDOW_HOST_BUILT ? 0 : 1;
+    if (!environment_word_read("BRIVANE_HOST", {"window", "headless"}, &kind, error))
         return false;
-    }
-    settings->input = text_read("BRIVANE_INPUT");
-    settings->capture = text_read("BRIVANE_CAPTURE");
-    std::string dos_path = text_read("BRIVANE_DOS_PATH");
+    settings->kind = kind == 0 ? HOST_WINDOW : HOST_HEADLESS;
+    settings->input = environment_text_read("BRIVANE_INPUT");
+    settings->capture = environment_text_read("BRIVANE_CAPTURE");
+    const std::string dos_path = environment_text_read("BRIVANE_DOS_PATH");
     if (!dos_path.empty())
         settings->dos_path = dos_path;
-    settings->joystick_given = !text_read("BRIVANE_JOYSTICK").empty();
-    return flag_read("BRIVANE_ADLIB", &settings->adlib, error) &&
-           flag_read("BRIVANE_JOYSTICK", &settings->joystick, error);
+    settings->joystick_given = environment_is_set("BRIVANE_JOYSTICK");
+    window_settings &window = settings->window;
+    bool full_screen = false;
+    const bool full_screen_given = environment_is_set("BRIVANE_FULLSCREEN");
+    if (!environment_flag_read("BRIVANE_ADLIB", &settings->adlib, error) ||
+        !environment_flag_read("BRIVANE_JOYSTICK", &settings->joystick, error) ||
+        !environment_integer_read("BRIVANE_SCALE", 1, WINDOW_SCALE_MOST, &window.scale, error) ||
+        !environment_flag_read("BRIVANE_FULLSCREEN", &full_screen, error) ||
+        !environment_flag_read("BRIVANE_SQUARE_PIXELS", &window.square_pixels, error) ||
+        !environment_integer_read("BRIVANE_VOLUME", 0, WINDOW_VOLUME_MOST, &window.volume, error))
+        return false;
+    if (full_screen_given)
+        window.full_screen = full_screen ? 1 : 0;
+    window.state_path = window_state_path();
+    return true;
 }
 
 int host_run(const host_settings &settings, int argc, char **argv, host_program program)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script.h"
+#include "window.h"
 
 enum host_kind {
     HOST_HEADLESS,
@@ -19,15 +20,16 @@ struct host_settings {
     bool adlib = true;
     bool joystick = false;
     bool joystick_given = false;   // BRIVANE_JOYSTICK was set; else the window host looks
+    window_settings window;        // for the window host
 };
 
 // The headless host switches the machine off this many frames after the script's last event.
 constexpr uint32_t HOST_FRAMES_AFTER_SCRIPT = 700;
 
-// Reads the BRIVANE_ variables; without BRIVANE_HOST the host is the window one when this
-// build has it, DISPLAY or WAYLAND_DISPLAY names a display and SDL_VIDEODRIVER does not ask
-// for SDL's dummy or offscreen driver. False with the reason in *error for a value it cannot
-// use.
+// Reads the BRIVANE_ variables, the window's among them, and where the window is remembered;
+// without BRIVANE_HOST the host is the window one when this build has it and a window would be
+// seen (environment_display_problem). False with the reason in *error for the first value it
+// cannot use, *settings then partly filled: the host does not start on a bad setting.
 bool host_settings_from_environment(host_settings *settings, std::string *error);
 
 // The program's entry, as a host calls it once: the DOS command line, argument 0 the path.

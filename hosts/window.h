@@ -1,23 +1,42 @@
-// window: the window host's side of a run, with SDL2: the picture in a window at 4:3, the
-// keyboard as set-1 scan codes, the first stick or game pad on the game port, the sound, and
-// the pace of 70 frames a second.
+// window: the window host's side of a run, with SDL2: the picture in a window, the keyboard and
+// the first stick or game pad as the machine's input, its sound, and the pace of 70 frames a
+// second; what the window was left as is remembered for the next run.
 #pragma once
 
 #include <string>
 
 #include "machine.h"
 
+// The window's size in steps of 320 x 240: BRIVANE_SCALE's range, and the first run's size.
+constexpr int WINDOW_SCALE_MOST = 16;
+constexpr int WINDOW_SCALE_DEFAULT = 3;
+// The sound as the window plays it, in per cent of the card's own level: the menu's blips
+// peak about 21 dB below full scale on the card, 12 dB louder is a comfortable level.
+constexpr int WINDOW_VOLUME_MOST = 800;
+constexpr int WINDOW_VOLUME_DEFAULT = 400;
+
+// What the window is opened with; the host reads it from the environment.
+struct window_settings {
+    int scale = 0;                        // BRIVANE_SCALE, 1 to WINDOW_SCALE_MOST; 0: as last left
+    int full_screen = -1;                 // BRIVANE_FULLSCREEN, 1 or 0; -1: as last left
+    bool square_pixels = false;           // BRIVANE_SQUARE_PIXELS: 320 x 200 steps, not 4:3
+    int volume = WINDOW_VOLUME_DEFAULT;   // BRIVANE_VOLUME
+    // Plugging a stick in or out connects it to the game port or takes it away; else the port
+    // keeps what the machine was switched on with.
+    bool stick_connects = true;
+    std::string state_path;   // where the window is remembered (window_state_path()); "": nowhere
+};
+
 struct window_host;
 
-// Opens the window (BRIVANE_SCALE times 320 x 240, 320 x 200 when BRIVANE_SQUARE_PIXELS is 1,
-// or full screen when BRIVANE_FULLSCREEN is 1; without those two, as the window was last left,
-// which window_close remembers in window_state_path()), the sound output at BRIVANE_VOLUME and
-// the first stick or game pad plugged in. With stick_connects, plugging a stick in or out
-// connects it to the game port or takes it away; else the port keeps what the machine was
-// switched on with. nullptr with the reason in *error when there is no window to be had (no
-// display is set, or SDL would fall back on a driver that shows nothing); a missing sound
-// output (said in one line on standard error) or stick is no failure.
-window_host *window_open(bool stick_connects, std::string *error);
+// Opens the window (scale times 320 x 240, or 320 x 200 with square pixels; full screen with
+// full_screen 1; what is not given, as the window was last left, which window_close remembers
+// in state_path, else WINDOW_SCALE_DEFAULT), the sound output and the first stick or game pad
+// plugged in. nullptr with the reason in *error when there is no window to be had: no display
+// is set, SDL would fall back on a driver that shows nothing (a driver named in
+// SDL_VIDEODRIVER is taken as it is), or SDL refuses. A missing sound output (said in one line
+// on standard error) or stick is no failure.
+window_host *window_open(const window_settings &settings, std::string *error);
 
 // Whether a stick was plugged in when the window opened.
 bool window_stick_present(const window_host *window);

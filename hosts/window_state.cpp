@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "environment.h"
+
 namespace {
 
 // Smaller than the picture's own 320 x 200 no window is kept; larger than any screen neither.
@@ -30,13 +32,13 @@ bool number_read(const std::string &text, int low, int high, int *out)
 
 std::string window_state_path()
 {
-    const char *config = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = environment_text_read("XDG_CONFIG_HOME");
     // The XDG rule: a relative value is to be ignored.
-    if (config && config[0] == '/')
-        return std::string(config) + "/brivane/window.conf";
-    const char *home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.config/brivane/window.conf";
+    if (config[0] == '/')
+        return config + "/brivane/window.conf";
+    const std::string home = environment_text_read("HOME");
+    if (home[0] == '/')
+        return home + "/.config/brivane/window.conf";
     return "";
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "environment.h"
 #include "host.h"
 #include "support.h"
 #include "vga.h"
@@ -393,27 +394,120 @@ TEST(host_window_state, is_kept_under_the_xdg_config_directory_else_under_home)
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
 }
 
-// The window's own settings are checked by the host and said in its words, not SDL's log.
-TEST(host_window, a_window_setting_it_cannot_use_is_named_and_its_default_taken)
+// One rule for every setting: a value the variable does not take is named, in the host's own
+// words, and the host stops before the program runs (exit code 2), whichever host it is.
+TEST(host_settings, a_value_a_variable_does_not_take_stops_the_host_before_the_program)
 {
     scratch_directory dir;
     collection_lay_out(dir);
-    dir.write("off.txt", "30 poweroff\n");
-    command_result r = command_run(
-        dir, "env -u DISPLAY -u WAYLAND_DISPLAY BRIVANE_HOST=window SDL_VIDEODRIVER=dummy "
-             "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" +
-                 dir.path() +
-                 "' BRIVANE_VOLUME=loud BRIVANE_SCALE=40 BRIVANE_INPUT=off.txt "
-                 "LSAN_OPTIONS=suppressions=" BRIVANE_SOURCE_DIR
-                 "/tests/lsan.supp timeout 60 '" BRIVANE_LAUNCHER_PATH "' -WITHINBATCH");
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("brivane: BRIVANE_VOLUME must be a whole number from 0 to 800, not "
-                         "'loud'; using 400\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("brivane: BRIVANE_SCALE must be a whole number from 1 to 16, not '40'; "
-                         "using 3\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.err.find("INFO:"), std::string::npos) << r.err;
+    struct bad_case {
+        const char *assignment;
+        const char *said;
+    } cases[] = {
+        {"BRIVANE_ADLIB=yes", "BRIVANE_ADLIB must be 0 or 1, not 'yes'"},
+        {"BRIVANE_JOYSTICK=2", "BRIVANE_JOYSTICK must be 0 or 1, not '2'"},
+        {"BRIVANE_HOST=tty", "BRIVANE_HOST must be window or headless, not 'tty'"},
+        {"BRIVANE_SCALE=40", "BRIVANE_SCALE must be a whole number from 1 to 16, not '40'"},
+        {"BRIVANE_SCALE=0", "BRIVANE_SCALE must be a whole number from 1 to 16, not '0'"},
+        {"BRIVANE_VOLUME=loud", "BRIVANE_VOLUME must be a whole number from 0 to 800, not 'loud'"},
+        {"BRIVANE_FULLSCREEN=yes", "BRIVANE_FULLSCREEN must be 0 or 1, not 'yes'"},
+        {"BRIVANE_SQUARE_PIXELS=2", "BRIVANE_SQUARE_PIXELS must be 0 or 1, not '2'"},
+    };
+    for (const bad_case &c : cases) {
+        SCOPED_TRACE(c.assignment);
+        command_result r = launcher(dir, c.assignment);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("brivane: ") + c.said + "\n");
+        EXPECT_EQ(r.out, "") << "the program ran";
+    }
+}
+
+// The readers' rule, value by value: decimal digits with an optional minus sign and nothing
+// around them; unset and empty are the default.
+TEST(host_settings, whole_numbers_and_flags_are_read_by_one_rule)
+{
+    struct number_case {
+        const char *value;   // nullptr: unset
+        bool taken;
+        int read;   // what *out holds after: the value, or the default 7 kept
+    } numbers[] = {
+        {nullptr, true, 7}, {"", true, 7},     {"1", true, 1},
+        {"16", true, 16},   {"-2", true, -2},  {"007", true, 7},
+        {"17", false, 7},   {"-3", false, 7},  {"+3", false, 7},
+        {" 3", false, 7},   {"3 ", false, 7},  {"3x", false, 7},
+        {"-", false, 7},    {"0x3", false, 7}, {"99999999999999999999", false, 7},
+    };
+    for (const number_case &c : numbers) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        c.value ? setenv("BRIVANE_TEST_NUMBER", c.value, 1) : unsetenv("BRIVANE_TEST_NUMBER");
+        int n = 7;
+        std::string error;
+        EXPECT_EQ(environment_integer_read("BRIVANE_TEST_NUMBER", -2, 16, &n, &error), c.taken);
+        EXPECT_EQ(n, c.read);
+        EXPECT_EQ(error.empty(), c.taken) << error;
+    }
+    struct flag_case {
+        const char *value;
+        bool taken;
+        bool read;
+    } flags[] = {
+        {nullptr, true, true}, {"0", true, false},    {"1", true, true},
+        {"01", false, true},   {"true", false, true}, {"1 ", false, true},
+    };
+    for (const flag_case &c : flags) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        c.value ? setenv("BRIVANE_TEST_FLAG", c.value, 1) : unsetenv("BRIVANE_TEST_FLAG");
+        bool f = true;
+        std::string error;
+        EXPECT_EQ(environment_flag_read("BRIVANE_TEST_FLAG", &f, &error), c.taken);
+        EXPECT_EQ(f, c.read);
+    }
+    unsetenv("BRIVANE_TEST_NUMBER");
+    unsetenv("BRIVANE_TEST_FLAG");
+}
+
+// Where the window host would show nothing, the default host is the headless one, and the
+// window host refuses: one check, one list of SDL's drivers that show nothing.
+TEST(host_settings, a_window_is_only_the_default_where_it_would_be_seen)
+{
+    struct display_case {
+        const char *display;   // DISPLAY
+        const char *driver;    // SDL_VIDEODRIVER
+        const char *chosen;    // the driver SDL took, nullptr before it started
+        const char *problem;   // "" for none
+    } cases[] = {
+        {":0", nullptr, nullptr, ""},
+        {":0", nullptr, "x11", ""},
+        {":0", nullptr, "offscreen", "the display cannot be reached"},
+        {":0", nullptr, "evdev", "the display cannot be reached"},
+        {nullptr, nullptr, nullptr, "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)"},
+        {":0", "dummy", nullptr,
+         "SDL_VIDEODRIVER names 'dummy', a video driver that shows nothing"},
+        {nullptr, "offscreen", nullptr,
+         "SDL_VIDEODRIVER names 'offscreen', a video driver that shows nothing"},
+        {nullptr, "kmsdrm", nullptr, ""},
+    };
+    const std::string display_was = environment_text_read("DISPLAY");
+    const std::string driver_was = environment_text_read("SDL_VIDEODRIVER");
+    const std::string wayland_was = environment_text_read("WAYLAND_DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const display_case &c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "-") + " " + (c.driver ? c.driver : "-"));
+        c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+        c.driver ? setenv("SDL_VIDEODRIVER", c.driver, 1) : unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(environment_display_problem(c.chosen), c.problem);
+        if (c.chosen)
+            continue;
+        host_settings settings;
+        std::string error;
+        unsetenv("BRIVANE_HOST");
+        ASSERT_TRUE(host_settings_from_environment(&settings, &error)) << error;
+        EXPECT_EQ(settings.kind == HOST_WINDOW, std::string(c.problem).empty());
+    }
+    auto restore = [](const char *name, const std::string &was) {
+        was.empty() ? unsetenv(name) : setenv(name, was.c_str(), 1);
+    };
+    restore("DISPLAY", display_was);
+    restore("SDL_VIDEODRIVER", driver_was);
+    restore("WAYLAND_DISPLAY", wayland_was);
 }

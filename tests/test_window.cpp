@@ -29,9 +29,11 @@ struct sdl_stand_ins {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        unsetenv("BRIVANE_SCALE");
-        unsetenv("BRIVANE_FULLSCREEN");
-        unsetenv("BRIVANE_VOLUME");
+        for (const char *name :
+             {"BRIVANE_SCALE", "BRIVANE_FULLSCREEN", "BRIVANE_VOLUME", "BRIVANE_SQUARE_PIXELS",
+              "BRIVANE_INPUT", "BRIVANE_CAPTURE", "BRIVANE_ADLIB", "BRIVANE_JOYSTICK",
+              "BRIVANE_DOS_PATH", "BRIVANE_QUIET_NO_SOUND"})
+            unsetenv(name);
         // What the window remembers goes to a directory of this process's own.
         char config[] = "/tmp/brivane-window-config-XXXXXX";
         if (mkdtemp(config)) {
@@ -81,6 +83,8 @@ int program_run(int, char **)
 int window_run(const std::function<void()> &body, bool joystick = false)
 {
     host_settings settings;
+    std::string error;
+    EXPECT_TRUE(host_settings_from_environment(&settings, &error)) << error;
     settings.kind = HOST_WINDOW;
     settings.joystick = joystick;
     settings.joystick_given = joystick;
