@@ -148,9 +148,11 @@ void window_close(window_host *window)
     if (window->picture.window) {
         window_size_note(window);
         window->state.full_screen = window_picture_full_screen(&window->picture);
-        if (!window->state_path.empty() && !window_state_write(window->state_path, window->state))
-            std::fprintf(stderr, "brivane: could not keep the window's size in %s\n",
-                         window->state_path.c_str());
+        std::string why;
+        if (!window->state_path.empty() &&
+            !window_state_write(window->state_path, window->state, &why))
+            std::fprintf(stderr, "brivane: could not keep the window's size in %s: %s\n",
+                         window->state_path.c_str(), why.c_str());
     }
     window_sound_close(&window->sound);
     window_input_close(&window->input);

@@ -1,6 +1,11 @@
 // Tests of the hosts: the input script, and whole headless runs of the launcher.
 #include "script.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -385,13 +390,111 @@ TEST(host_window_state, is_kept_under_the_xdg_config_directory_else_under_home)
     const std::string path = dir.path() + "/new/brivane/window.conf";
     window_state state;
     EXPECT_FALSE(window_state_read(path, &state));
-    ASSERT_TRUE(window_state_write(path, {true, 1280, 960}));
+    std::string why;
+    ASSERT_TRUE(window_state_write(path, {true, 1280, 960}, &why)) << why;
     window_state back;
     ASSERT_TRUE(window_state_read(path, &back));
     EXPECT_TRUE(back.full_screen);
     EXPECT_EQ(back.width, 1280);
     EXPECT_EQ(back.height, 960);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(names_in(dir.path() + "/new/brivane"), std::vector<std::string>{"window.conf"});
+}
+
+namespace {
+
+// Runs body in a child process under a time limit: body's exit code, or -1 when the child
+// ended otherwise (the limit's signal among it), as a call that hangs would.
+int child_run(const std::function<int()> &body)
+{
+    constexpr unsigned CHILD_SECONDS_MOST = 20;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(CHILD_SECONDS_MOST);
+        std::_Exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}   // namespace
+
+// Fixed fault: a FIFO at window.conf, or at the name the new file used to take beside it, held
+// the window host up for good, and a link there had its target overwritten.
+TEST(host_window_state, a_fifo_a_device_or_a_link_in_its_place_neither_hangs_nor_is_written_through)
+{
+    namespace fs = std::filesystem;
+    struct hostile_case {
+        const char *what;
+        std::function<void(const std::string &conf, const std::string &victim)> lay_out;
+        bool read;           // window_state_read succeeds
+        bool written;        // window_state_write succeeds
+        bool conf_is_file;   // window.conf is then a regular file of ours
+    } cases[] = {
+        {"a FIFO as window.conf",
+         [](const std::string &conf, const std::string &) { mkfifo(conf.c_str(), 0600); }, false,
+         false, false},
+        {"a link to a device as window.conf",
+         [](const std::string &conf, const std::string &) {
+             fs::create_symlink("/dev/zero", conf);
+         },
+         false, true, true},
+        {"a link to another file as window.conf",
+         [](const std::string &conf, const std::string &victim) {
+             fs::create_symlink(victim, conf);
+         },
+         true, true, true},
+        {"FIFOs and a link at the names a new file could take",
+         [](const std::string &conf, const std::string &victim) {
+             for (const char *end : {".new", ".new0", ".tmp"})
+                 mkfifo((conf + end).c_str(), 0600);
+             fs::create_symlink(victim, conf + ".new1");
+         },
+         false, true, true},
+    };
+    for (const hostile_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_directory dir;
+        const std::string conf = dir.path() + "/window.conf";
+        const std::string victim = dir.write("victim", "fullscreen=1\nwidth=1000\nheight=800\n");
+        c.lay_out(conf, victim);
+        std::vector<std::string> expected = names_in(dir.path());
+        if (!fs::exists(fs::symlink_status(conf))) {
+            expected.push_back("window.conf");
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(child_run([&] {
+                      window_state state;
+                      return window_state_read(conf, &state) ? 1 : 0;
+                  }),
+                  c.read ? 1 : 0)
+            << "read";
+        EXPECT_EQ(child_run([&] {
+                      std::string why;
+                      return window_state_write(conf, {false, 640, 480}, &why) ? 1 : 0;
+                  }),
+                  c.written ? 1 : 0)
+            << "write";
+        EXPECT_EQ(file_read(victim), "fullscreen=1\nwidth=1000\nheight=800\n");
+        EXPECT_EQ(fs::is_regular_file(fs::symlink_status(conf)), c.conf_is_file);
+        if (c.conf_is_file) {
+            EXPECT_EQ(file_read(conf), "# brivane's window as it was last left; written when the "
+                                       "window closes.\nfullscreen=0\nwidth=640\nheight=480\n");
+        }
+        EXPECT_EQ(names_in(dir.path()), expected)
+            << "a new file was left, or one that was there taken away";
+    }
+
+    // The user's mode of the file stays.
+    scratch_directory dir;
+    const std::string conf = dir.write("window.conf", "fullscreen=1\n");
+    fs::permissions(conf, fs::perms::owner_read | fs::perms::owner_write);
+    std::string why;
+    ASSERT_TRUE(window_state_write(conf, {true, 640, 480}, &why)) << why;
+    EXPECT_EQ(fs::status(conf).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // One rule for every setting: a value the variable does not take is named, in the host's own
