@@ -345,6 +345,8 @@ TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
 // games' programs DOSBox runs: an .EXE, a .COM in a folder inside, a batch file.
 TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the_right_program)
 {
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
     scratch_directory dir;
     const std::string root = dir.path() + "/c";
     fs::create_directories(root);
@@ -406,7 +408,6 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
 
     // A game chosen in the menu (its cursor moves first), and DOSBox runs the batch file the
     // menu wrote: the game's program where it lies, and the batch file's way back after it.
-    const bool dosbox = std::system("command -v dosbox >/dev/null 2>&1") == 0;
     fs::create_directory(dir.path() + "/home");
     const struct {
         const char *keys;
@@ -428,8 +429,6 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
                             std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
-        if (!dosbox)
-            continue;
         fs::remove(root + "/BACK.TXT");
         r = command_run(dir, "HOME='" + dir.path() +
                                  "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
@@ -441,6 +440,4 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
         EXPECT_EQ(file_read(root + "/BACK.TXT"), "back\r\n") << c.marker;
     }
     EXPECT_FALSE(fs::exists(root + "/GAMES/ALPHA/SETUP.RAN"));
-    if (!dosbox)
-        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
 }
