@@ -3,6 +3,7 @@
 #include "render/tilegen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -281,8 +282,9 @@ TEST_F(tilegen_test, a_name_longer_than_a_database_line_fails_its_assertion)
                 ::testing::ExitedWithCode(255), "");
 }
 
-// Writes /tmp/brivane_tilegen.png, the scratch corner with a generated picture in the
-// program's own font, four times the size: run with --gtest_also_run_disabled_tests to look.
+// Writes tilegen.png, the scratch corner with a generated picture in the program's own font,
+// four times the size, into a scratch directory that stays and whose path the test prints:
+// run with --gtest_also_run_disabled_tests to look.
 TEST_F(tilegen_test, DISABLED_shot_for_viewing)
 {
     chr_font_free(menu->font);
@@ -301,7 +303,10 @@ TEST_F(tilegen_test, DISABLED_shot_for_viewing)
             }
         }
     }
-    ASSERT_NE(png_write("/tmp/brivane_tilegen.png", 76 * scale, 36 * scale, rgb.data()), false);
+    dir.keep();
+    const std::string path = dir.path() + "/tilegen.png";
+    ASSERT_NE(png_write(path, 76 * scale, 36 * scale, rgb.data()), false);
+    std::printf("%s\n", path.c_str());
 }
 
 }   // namespace

@@ -464,7 +464,7 @@ protected:
     }
 
     // Scans the screen out, checks it pixel by pixel against the page shown and the status
-    // bar under the split, and writes it, three times enlarged, to /tmp.
+    // bar under the split, and writes it, three times enlarged, into the scratch directory.
     void shot(const char *name)
     {
         vga_picture picture;
@@ -495,7 +495,7 @@ protected:
                 for (int k = 0; k < 3; k++)
                     big[(static_cast<size_t>(y) * 320 * scale + x) * 3 + k] =
                         picture.rgb[((y / scale) * 320 + x / scale) * 3 + k];
-        const std::string path = std::string("/tmp/brivane_frame_") + name + ".png";
+        const std::string path = dir.path() + "/frame_" + name + ".png";
         EXPECT_NE(png_write(path, 320 * scale, 200 * scale, big.data()), false);
     }
 

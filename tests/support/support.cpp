@@ -74,7 +74,11 @@ scratch_directory::scratch_directory()
     dir = mkdtemp(name);
 }
 
-scratch_directory::~scratch_directory() { std::filesystem::remove_all(dir); }
+scratch_directory::~scratch_directory()
+{
+    if (!kept)
+        std::filesystem::remove_all(dir);
+}
 
 std::string scratch_directory::write(const std::string &name, const std::string &bytes) const
 {

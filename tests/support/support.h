@@ -30,17 +30,22 @@ private:
     bool done = false;
 };
 
-// A new empty directory that is removed with everything in it when the object goes.
+// A new empty directory that is removed with everything in it when the object goes, unless
+// it is kept (for a test run by hand whose files are there to be looked at).
 class scratch_directory {
 public:
     scratch_directory();
     ~scratch_directory();
+    scratch_directory(const scratch_directory &) = delete;
+    scratch_directory &operator=(const scratch_directory &) = delete;
     const std::string &path() const { return dir; }
+    void keep() { kept = true; }
     // Writes a file of the given bytes under the directory and gives its path.
     std::string write(const std::string &name, const std::string &bytes) const;
 
 private:
     std::string dir;
+    bool kept = false;
 };
 
 std::string file_read(const std::string &path);
