@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "collection_gen.h"
+#include "key_send.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "app/main.h"
@@ -65,8 +66,6 @@ constexpr int STARTUP_RUNS = 3;
 constexpr const char *CHILD_TIME_LIMIT_S = "1800";
 constexpr const char *CALLGRIND_PHASES = "--callgrind-phases";
 
-constexpr uint8_t SCAN_EXTENDED_PREFIX = 0xE0;
-constexpr uint8_t SCAN_BREAK = 0x80;
 constexpr uint8_t GC_MISC = 0x06;
 constexpr uint8_t GC_MISC_GRAPHICS = 0x01;
 
@@ -152,16 +151,6 @@ session_script startup_session_build()
     session_script s;
     s.tap(KEY_ESC, MOVE_GAP);
     return s;
-}
-
-void key_send(uint8_t key, bool down)
-{
-    uint8_t code = static_cast<uint8_t>((key & 0x7F) | (down ? 0 : SCAN_BREAK));
-    const uint8_t bytes[2] = {SCAN_EXTENDED_PREFIX, code};
-    if (key & 0x80)
-        machine_queue_scan_bytes(bytes, 2);
-    else
-        machine_queue_scan_bytes(bytes + 1, 1);
 }
 
 bool menu_mode_shown() { return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0; }

@@ -18,6 +18,7 @@
 
 #include "collection_gen.h"
 #include "database/database.h"
+#include "key_send.h"
 #include "keyboard.h"
 #include "llist.h"
 #include "machine.h"
@@ -44,8 +45,6 @@ constexpr uint32_t GAP_MOST = 9;
 constexpr uint32_t PANE_SLIDE_WAIT = 30;
 constexpr uint32_t CALIBRATION_PRESS_AFTER = 4;   // the stick is set, then the button pressed
 
-constexpr uint8_t SCAN_EXTENDED_PREFIX = 0xE0;
-constexpr uint8_t SCAN_BREAK = 0x80;
 constexpr uint8_t GC_MISC = 0x06;
 constexpr uint8_t GC_MISC_GRAPHICS = 0x01;
 
@@ -226,16 +225,6 @@ uint64_t resident_bytes()
 
 bool menu_mode_shown() { return (vga_register(VGA_GRAPHICS, GC_MISC) & GC_MISC_GRAPHICS) != 0; }
 
-void scan_send(uint8_t key, bool down)
-{
-    uint8_t code = static_cast<uint8_t>((key & 0x7F) | (down ? 0 : SCAN_BREAK));
-    const uint8_t bytes[2] = {SCAN_EXTENDED_PREFIX, code};
-    if (key & 0x80)
-        machine_queue_scan_bytes(bytes, 2);
-    else
-        machine_queue_scan_bytes(bytes + 1, 1);
-}
-
 // The letter or digit the menu takes from a key, lower case, or 0: as the menu's input reads it.
 char letter_of_key(uint8_t key)
 {
@@ -256,7 +245,7 @@ int percent(std::mt19937 &random) { return std::uniform_int_distribution<int>(0,
 
 void key_tap(soak_run *run, uint32_t now, uint8_t key)
 {
-    scan_send(key, true);
+    key_send(key, true);
     run->releases.push_back({now + 1, true, key});
     run->result->key_events++;
 }
@@ -484,7 +473,7 @@ void frame_handle(soak_run *run, const machine_frame &f)
         const pending_release p = run->releases[i];
         if (p.at <= now) {
             if (p.key)
-                scan_send(p.code, false);
+                key_send(p.code, false);
             else
                 machine_set_joystick_button(p.code, false);
             run->releases.erase(run->releases.begin() + static_cast<long>(i));

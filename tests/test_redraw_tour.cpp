@@ -15,6 +15,7 @@
 #include "collection_gen.h"
 #include "database/database.h"
 #include "interrup.h"
+#include "key_send.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "render/vram_target_page.h"
@@ -69,16 +70,6 @@ std::vector<key_event> tour_build()
     at += 60;
     tap(KEY_ESC, 0);
     return taps;
-}
-
-void key_send(uint8_t key, bool down)
-{
-    const uint8_t code = static_cast<uint8_t>((key & 0x7F) | (down ? 0 : 0x80));
-    const uint8_t bytes[2] = {0xE0, code};
-    if (key & 0x80)
-        machine_queue_scan_bytes(bytes, 2);
-    else
-        machine_queue_scan_bytes(bytes + 1, 1);
 }
 
 struct frame_seen {
