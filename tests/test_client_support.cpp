@@ -29,60 +29,79 @@ void little_endian_put(std::string &bytes, uint32_t v, int size)
         bytes.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
 }
 
-// An xwd file of the given pixels (0xRRGGBB, rows of width), as xwd writes a TrueColor window:
-// a header of 25 fields, the window's name, colours of 12 bytes, then the lines.
+// An xwd file of the given pixel values (rows of width), as xwd writes them: a header of 25
+// fields, the window's name, colour map entries of 12 bytes, then the lines.
 struct xwd_shape {
     uint32_t bits = 32;
     uint32_t byte_order = 0;   // 0: least significant byte first
     uint32_t line_padding = 0;
-    uint32_t colours = 0;
+    uint32_t visual = 4;   // TrueColor; 5 is DirectColor
+    uint32_t version = 7;
+    // Entries of the colour map: a pixel value and its 16-bit red, green and blue.
+    std::vector<std::vector<uint32_t>> colours{};
 };
 
-std::string xwd_make(int width, const std::vector<uint32_t> &pixels, const xwd_shape &shape = {})
+std::string xwd_make(int width, const std::vector<uint32_t> &values, const xwd_shape &shape = {})
 {
     const std::string name("w\0\0\0", 4);
-    const uint32_t height = static_cast<uint32_t>(pixels.size()) / width;
+    const uint32_t height = static_cast<uint32_t>(values.size()) / width;
     const uint32_t step = shape.bits / 8;
     const uint32_t line = width * step + shape.line_padding;
-    const uint32_t fields[25] = {static_cast<uint32_t>(100 + name.size()),
-                                 7,
-                                 2,
-                                 24,
-                                 static_cast<uint32_t>(width),
-                                 height,
-                                 0,
-                                 shape.byte_order,
-                                 32,
-                                 shape.byte_order,
-                                 32,
-                                 shape.bits,
-                                 line,
-                                 4,
-                                 0xFF0000,
-                                 0xFF00,
-                                 0xFF,
-                                 8,
-                                 256,
-                                 shape.colours,
-                                 static_cast<uint32_t>(width),
-                                 height,
-                                 0,
-                                 0,
-                                 0};
+    const uint32_t w = static_cast<uint32_t>(width);
+    const uint32_t fields[25] = {
+        static_cast<uint32_t>(100 + name.size()),
+        shape.version,
+        2,   // Z format
+        24,
+        w,
+        height,
+        0,
+        shape.byte_order,
+        32,
+        shape.byte_order,
+        32,
+        shape.bits,
+        line,
+        shape.visual,
+        0xFF0000,
+        0xFF00,
+        0xFF,
+        8,
+        256,
+        static_cast<uint32_t>(shape.colours.size()),
+        w,
+        height,
+        0,
+        0,
+        0,
+    };
     std::string bytes;
     for (uint32_t f : fields)
         big_endian_put(bytes, f);
     bytes += name;
-    bytes.append(shape.colours * 12, '\x55');
+    for (const std::vector<uint32_t> &c : shape.colours) {
+        big_endian_put(bytes, c[0]);
+        for (int k = 1; k <= 3; k++) {
+            bytes.push_back(static_cast<char>(c[k] >> 8));
+            bytes.push_back(static_cast<char>(c[k] & 0xFF));
+        }
+        bytes.push_back('\x07');   // flags: red, green and blue
+        bytes.push_back('\0');     // padding
+    }
     for (uint32_t y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++)
-            little_endian_put(bytes, pixels[y * width + x], static_cast<int>(step));
+        for (int x = 0; x < width; x++) {
+            std::string pixel;
+            little_endian_put(pixel, values[y * width + x], static_cast<int>(step));
+            if (shape.byte_order != 0)
+                pixel.assign(pixel.rbegin(), pixel.rend());
+            bytes += pixel;
+        }
         bytes.append(shape.line_padding, '\x77');
     }
     return bytes;
 }
 
-TEST(xwd_read, a_truecolor_window_reads_as_its_pixels_past_the_colours_and_line_padding)
+TEST(xwd_read, a_window_reads_as_its_colours_in_every_layout_xwd_writes)
 {
     const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899,
                                           0xAABBCC, 0xDDEEFF, 0x000001};
@@ -92,18 +111,32 @@ TEST(xwd_read, a_truecolor_window_reads_as_its_pixels_past_the_colours_and_line_
     } rows[] = {
         {"32 bits a pixel", {}},
         {"24 bits a pixel, lines padded", {.bits = 24, .line_padding = 3}},
-        {"a colour map before the pixels", {.colours = 2}},
+        {"most significant byte first", {.byte_order = 1}},
+        {"a colour map that TrueColor ignores", {.colours = {{0x11, 0, 0, 0}}}},
     };
     for (const auto &r : rows) {
-        window_picture p = xwd_read(xwd_make(3, pixels, r.shape));
-        ASSERT_EQ(p.width, 3) << r.what;
+        std::string why;
+        xwd_picture p = xwd_read(xwd_make(3, pixels, r.shape), &why);
+        ASSERT_EQ(p.width, 3) << r.what << ": " << why;
         ASSERT_EQ(p.height, 2) << r.what;
         EXPECT_EQ(p.pixels, pixels) << r.what;
         EXPECT_EQ(p.at(1, 1), 0xDDEEFFu) << r.what;
     }
 }
 
-TEST(xwd_read, what_it_cannot_decode_gives_no_picture)
+// A screen of windows of several visuals: each component's value looked up in the colour map,
+// a value the map leaves out at its plain intensity.
+TEST(xwd_read, direct_colour_takes_each_component_from_the_colour_map)
+{
+    const xwd_shape shape = {
+        .visual = 5,
+        .colours = {{0x010101, 0x1200, 0x3400, 0x5600}, {0x020202, 0xFFFF, 0x8000, 0x0000}}};
+    xwd_picture p = xwd_read(xwd_make(3, {0x010101, 0x020202, 0x030000}, shape));
+    ASSERT_EQ(p.width, 3);
+    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{0x123456, 0xFF8000, 0x030000}));
+}
+
+TEST(xwd_read, what_it_cannot_decode_gives_no_picture_and_says_why)
 {
     const std::vector<uint32_t> pixels = {0x112233, 0x445566, 0x778899, 0xAABBCC};
     const std::string whole = xwd_make(2, pixels);
@@ -114,11 +147,15 @@ TEST(xwd_read, what_it_cannot_decode_gives_no_picture)
         {"nothing", ""},
         {"half a header", whole.substr(0, 50)},
         {"the last line cut short", whole.substr(0, whole.size() - 1)},
-        {"most significant byte first", xwd_make(2, pixels, {.byte_order = 1})},
         {"16 bits a pixel", xwd_make(2, pixels, {.bits = 16})},
+        {"a PseudoColor window", xwd_make(2, pixels, {.visual = 3})},
+        {"another file version", xwd_make(2, pixels, {.version = 6})},
     };
-    for (const auto &r : rows)
-        EXPECT_EQ(xwd_read(r.bytes).width, 0) << r.what;
+    for (const auto &r : rows) {
+        std::string why;
+        EXPECT_EQ(xwd_read(r.bytes, &why).width, 0) << r.what;
+        EXPECT_NE(why, "") << r.what;
+    }
 }
 
 // A RIFF WAVE file: a format chunk (unless bits is 0) and then the given chunks.

@@ -380,7 +380,7 @@ uint32_t at_565(uint32_t rgb)
 
 // The pixels of the virtual PC's 320 x 200 shot that differ at that depth from the window,
 // which shows each of them as two by two.
-int pixels_differing(const window_picture &dos, const png_picture &pc)
+int pixels_differing(const xwd_picture &dos, const png_picture &pc)
 {
     int differing = 0;
     for (int y = 0; y < 200; y++)
@@ -408,7 +408,7 @@ TEST_F(dos_build_keys, the_settled_menu_looks_as_on_the_virtual_pc)
             dos.run({.autoexec = errorlevel_lines("BRIVANE -WITHINBATCH > OUT.TXT"),
                      .keys = std::string("menu ") + r.keys + " pause shot Escape Escape"});
         ASSERT_EQ(session.err, "") << r.what;
-        window_picture window = xwd_read(file_read(dos.scratch.path() + "/window.xwd"));
+        xwd_picture window = xwd_read(file_read(dos.scratch.path() + "/window.xwd"));
         ASSERT_GE(window.width, 640) << r.what;
         ASSERT_GE(window.height, 400) << r.what;
         // A run of shots well after the last key, when everything has come to rest.
