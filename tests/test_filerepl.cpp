@@ -58,6 +58,13 @@ TEST_F(filerepl_test, new_file_takes_the_place_of_the_old_one_and_nothing_else_s
     EXPECT_EQ(replace("SECOND\r\n"), 1);
     EXPECT_EQ(file_read(TARGET), "SECOND\r\n");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{TARGET});
+    // The size read back after the close is checked: many buffers' worth, and nothing at all.
+    const std::string many(100000, 'Y');
+    EXPECT_EQ(replace(many), 1);
+    EXPECT_EQ(file_read(TARGET), many);
+    EXPECT_EQ(replace(""), 1);
+    EXPECT_EQ(file_read(TARGET), "");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{TARGET});
 }
 
 // Fixed faults: the new file had one fixed name, so a second launcher truncated the first
