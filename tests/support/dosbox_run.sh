@@ -16,7 +16,7 @@ shift
 
 if [ "${1:-}" = --full-drive ]; then
     shift
-    rm -rf c.after
+    rm -rf c.after c.copied
     mkdir c.after
     script=$(readlink -f "$0")
     unshare -rm sh -c '
@@ -28,10 +28,15 @@ if [ "${1:-}" = --full-drive ]; then
         sh "$0" "$@"
         status=$?
         rm -f c/FILL.DAT
-        cp -a c/. c.after/
+        cp -a c/. c.after/ && : >c.copied
         exit $status' "$script" "$seconds" "$@"
     status=$?
-    rm -rf c && mv c.after c
+    if [ -e c.copied ]; then
+        rm -rf c && mv c.after c && rm -f c.copied
+    else
+        rm -rf c.after c.before
+        echo "no full drive: the tmpfs could not be set up or read back" >&2
+    fi
     exit $status
 fi
 
