@@ -1,5 +1,5 @@
 // The support the real-client tests read their results with: xwd pictures, WAV recordings and
-// the blips in them, and the DOSBox driver, each on small inputs made here.
+// the blips in them, AdLib write logs, and the DOSBox driver, each on small inputs made here.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dosbox_run.h"
+#include "opl_log.h"
 #include "support.h"
 #include "wav_read.h"
 #include "xwd_read.h"
@@ -257,6 +258,20 @@ TEST(sound_blips_find, each_tone_after_quiet_is_a_blip_with_its_start_and_pitch)
     // Near its end a recording has too little left for a pitch.
     sound s = tones({440});
     EXPECT_EQ(sound_pitch_at(s, s.samples.size() - 100), 0);
+}
+
+TEST(opl_log, writes_group_into_one_burst_a_frame_in_order)
+{
+    const std::string log = "3 BD 00\n3 01 20\n"
+                            "90 A0 41\n90 B0 32\n"
+                            "91 B0 12\n"
+                            "140 A0 41\n";
+    EXPECT_EQ(opl_bursts(log),
+              (std::vector<std::string>{"BD=00 01=20 ", "A0=41 B0=32 ", "B0=12 ", "A0=41 "}));
+    EXPECT_EQ(opl_burst_frames(log), (std::vector<int>{3, 90, 91, 140}));
+    EXPECT_TRUE(opl_bursts("").empty());
+    // A line cut short ends the log.
+    EXPECT_EQ(opl_burst_frames("5 A0 41\n6 B0\n"), (std::vector<int>{5}));
 }
 
 TEST(dosbox_run, a_run_leaves_what_dos_wrote_in_c)

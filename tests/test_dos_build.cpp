@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dosbox_run.h"
+#include "opl_log.h"
 #include "support.h"
 #include "wav_read.h"
 #include "xwd_read.h"
@@ -427,35 +428,6 @@ TEST_F(dos_build_keys, the_settled_menu_looks_as_on_the_virtual_pc)
         }
         EXPECT_EQ(fewest, 0) << r.what;
     }
-}
-
-// The register writes of an opl.txt in bursts, one a frame that had any: what each sound
-// effect (and the card's detection and release) sent, whatever frame the key came in.
-std::vector<std::string> opl_bursts(const std::string &log)
-{
-    std::vector<std::string> bursts;
-    std::istringstream lines(log);
-    std::string frame, previous_frame, reg, value;
-    while (lines >> frame >> reg >> value) {
-        if (bursts.empty() || frame != previous_frame)
-            bursts.emplace_back();
-        bursts.back() += reg + "=" + value + " ";
-        previous_frame = frame;
-    }
-    return bursts;
-}
-
-// The frames of an opl.txt's bursts, in order.
-std::vector<int> opl_burst_frames(const std::string &log)
-{
-    std::vector<int> frames;
-    std::istringstream lines(log);
-    std::string reg, value;
-    int frame;
-    while (lines >> frame >> reg >> value)
-        if (frames.empty() || frame != frames.back())
-            frames.push_back(frame);
-    return frames;
 }
 
 // The start-up effect and the effects of a move, a move and Esc, recorded by DOSBox's own wave
