@@ -333,7 +333,8 @@ TEST_F(dos_build_keys, a_full_drive_keeps_the_settings_and_the_batch_file_whole)
 {
     if (!dosbox_full_drive_possible())
         GTEST_SKIP() << "no tmpfs in a user and mount namespace here (unshare -rm)";
-    // The settings the menu writes after a move to the right, so that a new file would differ.
+    // The settings the menu writes after a move to the right; the runs below move down, so
+    // that new settings would differ from these.
     virtual_run earlier({.script = script_of("Right Escape")});
     const std::string old_settings = earlier.read("BRIVANE.INI");
     ASSERT_NE(old_settings.find("cursor_slot_x"), std::string::npos) << old_settings;
@@ -345,7 +346,7 @@ TEST_F(dos_build_keys, a_full_drive_keeps_the_settings_and_the_batch_file_whole)
     };
     const row rows[] = {
         {"Esc leaves the menu", "Escape", ""},
-        {"Enter launches the first game", "Return", "VANERUN.BAT"},
+        {"Enter launches a game", "Return", "VANERUN.BAT"},
     };
     for (const row &r : rows) {
         dos_directory dos;
@@ -364,7 +365,8 @@ TEST_F(dos_build_keys, a_full_drive_keeps_the_settings_and_the_batch_file_whole)
         EXPECT_EQ(dos.read("BRIVANE.INI"), old_settings) << r.what;
         EXPECT_EQ(dos.read("VANERUN.BAT"), old_batch) << r.what;
         EXPECT_EQ(names_in(dos.dos), before) << r.what;
-        // The move down is not saved; the old settings are, so the move right is.
+        // The messages and errorlevel of the same keys on the virtual PC, where for a launch
+        // VANERUN.BAT cannot be written.
         virtual_run pc(
             {.script = script_of(std::string("Down ") + r.keys), .directory = r.unwritable});
         EXPECT_EQ(file_read(out + "/OUT.TXT"), pc.result.out) << r.what;
