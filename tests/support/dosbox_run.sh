@@ -48,12 +48,22 @@ fi
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.err &
 server=$!
+# A loaded machine can take its time to start the server.
 i=0
-while ! grep -q '[0-9]' display.txt 2>/dev/null && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+while ! grep -q '[0-9]' display.txt 2>/dev/null && [ $i -lt 1200 ]; do
+    kill -0 $server 2>/dev/null || break
+    sleep 0.05; i=$((i+1))
+done
+if ! grep -q '[0-9]' display.txt 2>/dev/null; then
+    echo "no display: $(cat xvfb.err 2>/dev/null)" >&2
+    kill $server 2>/dev/null
+    exit 1
+fi
 export DISPLAY=":$(tr -d '\n' <display.txt).0"
 HOME=. SDL_AUDIODRIVER=dummy timeout "$seconds" dosbox -conf dosbox.conf >dosbox.out 2>&1 &
 dosbox=$!
-window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
+window=$(timeout 60 xdotool search --sync --class dosbox | head -n 1)
+[ -n "$window" ] || echo "no DOSBox window" >&2
 # The menu is on the screen when row 300 of the window holds the blue of its background
 # (#1133AA) faded in, a colour no text attribute makes (their blues have no green, their
 # cyans much): xwd's header gives where the row starts and the bits a pixel (bytes blue,
