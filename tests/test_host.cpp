@@ -614,3 +614,80 @@ TEST(host_settings, a_window_is_only_the_default_where_it_would_be_seen)
     restore("SDL_VIDEODRIVER", driver_was);
     restore("WAYLAND_DISPLAY", wayland_was);
 }
+
+namespace {
+
+// The launcher in a window on SDL's stand-in video driver, in dir, with the environment given.
+command_result window_launcher(const scratch_directory &dir, const std::string &environment)
+{
+    // The stand-in driver shows nothing, but the window host runs on it as on a display; SDL's
+    // D-Bus library keeps a block LeakSanitizer cannot name.
+    return command_run(dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u BRIVANE_CAPTURE -u "
+                            "BRIVANE_QUIET_NO_SOUND BRIVANE_HOST=window SDL_VIDEODRIVER=dummy "
+                            "XDG_CONFIG_HOME='" +
+                                dir.path() + "' " + environment +
+                                " LSAN_OPTIONS=suppressions=" BRIVANE_SOURCE_DIR
+                                "/tests/lsan.supp timeout 60 '" BRIVANE_LAUNCHER_PATH
+                                "' -WITHINBATCH");
+}
+
+}   // namespace
+
+// A start on a collection without its database, as from the desktop entry: the window stays on
+// the message, the host's line under the program's, until a key (the script's Esc at frame
+// 60); the terminal gets both as before.
+TEST(host_window, a_missing_database_is_shown_in_the_window_until_a_key)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    std::filesystem::remove(dir.path() + "/DATABASE.TXT");
+    dir.write("keys.txt", "40 shot held.png\n60 tap ESC\n80 shot after.png\n");
+    command_result r = window_launcher(
+        dir, "SDL_AUDIODRIVER=dummy BRIVANE_INPUT=keys.txt BRIVANE_CAPTURE=capture");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Error gathering items from database.\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("brivane: DATABASE.TXT is missing in "), std::string::npos) << r.err;
+    const png_picture held = png_read(dir.path() + "/capture/held.png");
+    ASSERT_EQ(held.width, 640) << "the window did not stay on the text screen";
+    // Text rows of 16 lines: the program's banner and message first, the host's line after a
+    // blank row; every row of the host's has letters in it.
+    auto row_drawn = [&](int row) {
+        for (int y = row * 16; y < row * 16 + 16; y++)
+            for (int x = 0; x < held.width; x++)
+                if (held.at(x, y) != held.at(0, 399))
+                    return true;
+        return false;
+    };
+    int last_drawn = -1;
+    for (int row = 0; row < 25; row++)
+        if (row_drawn(row))
+            last_drawn = row;
+    EXPECT_GE(last_drawn, 4) << "no lines under the program's";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/capture/after.png"))
+        << "the window stayed after the key";
+}
+
+// runbvane says that there is no sound once, at the first menu, and sets BRIVANE_QUIET_NO_SOUND
+// for the menus after it.
+TEST(host_window, no_sound_is_said_unless_brivane_quiet_no_sound_is_1)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    dir.write("off.txt", "30 poweroff\n");
+    struct quiet_case {
+        const char *assignment;
+        bool said;
+    } cases[] = {
+        {"", true}, {"BRIVANE_QUIET_NO_SOUND=0", true}, {"BRIVANE_QUIET_NO_SOUND=1", false}};
+    for (const quiet_case &c : cases) {
+        SCOPED_TRACE(c.assignment);
+        // A sound driver SDL does not have: no output can be opened.
+        command_result r = window_launcher(dir, std::string("SDL_AUDIODRIVER=none-such ") +
+                                                    c.assignment + " BRIVANE_INPUT=off.txt");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.find("brivane: no sound: no sound device could be opened\n") !=
+                      std::string::npos,
+                  c.said)
+            << r.err;
+    }
+}
