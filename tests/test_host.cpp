@@ -691,3 +691,45 @@ TEST(host_window, no_sound_is_said_unless_brivane_quiet_no_sound_is_1)
             << r.err;
     }
 }
+
+// The messages name the README and the font where they are: beside an installed launcher (at
+// whatever prefix), and the source tree's README for the launcher of the build tree.
+TEST(host_diagnosis, the_readme_and_the_font_are_named_where_the_launcher_finds_them)
+{
+    namespace fs = std::filesystem;
+    scratch_directory prefix;
+    fs::create_directories(prefix.path() + "/bin");
+    fs::copy_file(BRIVANE_LAUNCHER_PATH, prefix.path() + "/bin/brivane");
+    fs::create_directories(prefix.path() + "/share/doc/brivane");
+    prefix.write("share/doc/brivane/README.md", "# brivane\n");
+    fs::create_directories(prefix.path() + "/share/brivane");
+    fs::copy_file(BRIVANE_FONT_PATH, prefix.path() + "/share/brivane/VEVA12.CHR");
+    struct where_case {
+        const char *what;
+        std::string launcher;
+        std::string readme;
+        std::string font;
+    } cases[] = {
+        {"installed", prefix.path() + "/bin/brivane",
+         prefix.path() + "/share/doc/brivane/README.md",
+         prefix.path() + "/share/brivane/VEVA12.CHR"},
+        {"in the build tree", BRIVANE_LAUNCHER_PATH, BRIVANE_SOURCE_DIR "/README.md",
+         fs::path(BRIVANE_FONT_PATH).lexically_normal().string()},
+    };
+    for (const where_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_directory dir;
+        command_result r =
+            command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                                 c.launcher + "' -WITHINBATCH");
+        EXPECT_NE(r.err.find("(the menu's font: copy it there from " + c.font + ")"),
+                  std::string::npos)
+            << r.err;
+        dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+        r = command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                                 c.launcher + "' -WITHINBATCH");
+        EXPECT_NE(r.err.find("(the list of the collection's games: see " + c.readme + ")"),
+                  std::string::npos)
+            << r.err;
+    }
+}
