@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -732,4 +733,99 @@ TEST(host_diagnosis, the_readme_and_the_font_are_named_where_the_launcher_finds_
                   std::string::npos)
             << r.err;
     }
+}
+
+namespace {
+
+// Every word of text that starts with prefix (letters, digits, _ and - after it).
+std::vector<std::string> words_starting(const std::string &text, const std::string &prefix)
+{
+    std::vector<std::string> words;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        size_t end = at + prefix.size();
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                     text[end] == '_' || text[end] == '-'))
+            end++;
+        if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])))
+            words.push_back(text.substr(at, end - at));
+    }
+    return words;
+}
+
+// text as roff writes it: "\-" for each "-".
+std::string roff(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
+
+}   // namespace
+
+// What cmake --install lays out beside the programs for a desktop: the entry that starts the
+// wrapper on the user's collection, its icon at each size, the manual pages, which name every
+// option and setting the programs' --help names, and the README the messages name.
+TEST(host_install, the_desktop_entry_icons_manual_pages_and_readme_are_installed)
+{
+    namespace fs = std::filesystem;
+    scratch_directory dir;
+    const std::string build = fs::path(BRIVANE_LAUNCHER_PATH).parent_path().parent_path().string();
+    const std::string prefix = dir.path() + "/prefix";
+    command_result r =
+        command_run(dir, "cmake --install '" + build + "' --prefix '" + prefix + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const std::string entry = file_read(prefix + "/share/applications/brivane.desktop");
+    for (const char *line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=runbvane --desktop\n",
+          "\nIcon=brivane\n", "\nTerminal=false\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    for (int size : {48, 256}) {
+        const std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" +
+                                 std::to_string(size) + "/apps/brivane.png";
+        const png_picture picture = png_read(icon);
+        EXPECT_EQ(picture.width, size) << icon;
+        EXPECT_EQ(picture.height, size) << icon;
+    }
+
+    struct page_case {
+        const char *page;
+        std::string help_command;
+        std::vector<std::string> prefixes;   // the words of --help the page must name
+    } pages[] = {
+        {"brivane", "'" + prefix + "/bin/brivane' --help", {"BRIVANE_", "--"}},
+        {"runbvane", "'" + prefix + "/bin/runbvane' --help", {"BRIVANE_", "--"}},
+        {"brivane-tool", "'" + prefix + "/bin/brivane-tool' --help", {"--"}},
+    };
+    for (const page_case &p : pages) {
+        SCOPED_TRACE(p.page);
+        const std::string page =
+            file_read(prefix + "/share/man/man1/" + std::string(p.page) + ".1");
+        ASSERT_FALSE(page.empty());
+        EXPECT_EQ(page.find("@PROJECT_VERSION@"), std::string::npos);
+        r = command_run(dir, p.help_command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string &prefix_word : p.prefixes)
+            for (const std::string &word : words_starting(r.out, prefix_word))
+                if (word.size() > prefix_word.size()) {
+                    EXPECT_NE(page.find(roff(word)), std::string::npos) << word;
+                }
+    }
+    // The tool's commands, each a line of its --help.
+    r = command_run(dir, "'" + prefix + "/bin/brivane-tool' --help");
+    const std::string tool_page = file_read(prefix + "/share/man/man1/brivane-tool.1");
+    for (const char *command : {"scan", "check", "font", "tile", "untile", "sheet"}) {
+        EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        EXPECT_NE(tool_page.find(std::string(".B ") + command + " "), std::string::npos) << command;
+    }
+
+    // The README is where the installed launcher's message names it.
+    ASSERT_TRUE(fs::is_regular_file(prefix + "/share/doc/brivane/README.md"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/brivane/docs/screenshots/grid.png"));
+    dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    r = command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                             prefix + "/bin/brivane' -WITHINBATCH");
+    EXPECT_NE(r.err.find("see " + prefix + "/share/doc/brivane/README.md)"), std::string::npos)
+        << r.err;
 }
