@@ -38,7 +38,7 @@ struct host_session {
     uint32_t last_frame = 0;   // headless: the frame that switches the machine off
     capture out;
     window_host *window = nullptr;
-    uint32_t frame_last = 0;   // the number of the last retrace handled
+    uint32_t frame_handled = 0;   // the number of the last retrace handled
 };
 
 // Ends the process as a switch-off would: the capture is completed, the program gets no
@@ -75,7 +75,7 @@ void event_deliver(host_session *run, const script_event &e)
 
 void frame_handle(host_session *run, const machine_frame &frame)
 {
-    run->frame_last = frame.number;
+    run->frame_handled = frame.number;
     run->out.frame_add(frame);
     const std::vector<script_event> &events = run->events.events;
     while (run->next_event < events.size() && events[run->next_event].frame <= frame.number)
@@ -142,7 +142,7 @@ void hold_on_message(host_session *run, const std::string &explained)
     const std::string text = "\r\n" + screen_lines(explained + "\n" + HOLD_PROMPT);
     vga_text_write(text.data(), text.size());
     const std::vector<script_event> &events = run->events.events;
-    for (uint32_t frame = run->frame_last + 1;; frame++) {
+    for (uint32_t frame = run->frame_handled + 1;; frame++) {
         while (run->next_event < events.size() && events[run->next_event].frame <= frame) {
             const script_event &e = events[run->next_event++];
             if (e.kind == SCRIPT_KEY_DOWN || e.kind == SCRIPT_POWEROFF ||
