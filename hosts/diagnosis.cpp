@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <strings.h>
 
+#include "installed.h"
+
 namespace {
 
 // The program's own words for the two ways out that a missing or bad file causes.
@@ -123,8 +125,7 @@ std::string diagnosis_explain(const diagnosis_before &before, const std::string 
     if (exit_code == EXIT_OTHERWISE && printed_has(printed, INITIALISATION_ERROR)) {
         const std::string path = dos_path_problem(dos_path);
         const std::string font = file_problem(
-            dir, FONT_FILE,
-            " (the menu's font: copy it there from share/brivane/ where brivane is installed)");
+            dir, FONT_FILE, " (the menu's font: copy it there from " + installed_font() + ")");
         if (!path.empty())
             out += line("the DOS path '" + dos_path + "' (BRIVANE_DOS_PATH) was refused: " + path +
                         "; give one such as C:\\GAMES\\BRIVANE.EXE");
@@ -133,11 +134,13 @@ std::string diagnosis_explain(const diagnosis_before &before, const std::string 
         if (path.empty() && font.empty())
             out += line(std::string(FONT_FILE) + " in " + dir +
                         " could not be loaded: it is not a font the menu can use (make one with "
-                        "brivane-tool font, or copy the one from share/brivane/)");
+                        "brivane-tool font, or copy " +
+                        installed_font() + ")");
     }
     if (exit_code == EXIT_OTHERWISE && printed_has(printed, DATABASE_ERROR)) {
-        const std::string database = file_problem(
-            dir, DATABASE_FILE, " (the list of the collection's games: see the README)");
+        const std::string database =
+            file_problem(dir, DATABASE_FILE,
+                         " (the list of the collection's games: see " + installed_readme() + ")");
         if (!database.empty())
             out += line(database);
     }

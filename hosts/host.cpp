@@ -14,6 +14,7 @@
 #include "diagnosis.h"
 #include "environment.h"
 #include "machine.h"
+#include "vga.h"
 #include "window_state.h"
 #if BRIVANE_WINDOW_HOST
 #include "window.h"
@@ -37,6 +38,7 @@ struct host_session {
     uint32_t last_frame = 0;   // headless: the frame that switches the machine off
     capture out;
     window_host *window = nullptr;
+    uint32_t frame_handled = 0;   // the number of the last retrace handled
 };
 
 // Ends the process as a switch-off would: the capture is completed, the program gets no
@@ -73,6 +75,7 @@ void event_deliver(host_session *run, const script_event &e)
 
 void frame_handle(host_session *run, const machine_frame &frame)
 {
+    run->frame_handled = frame.number;
     run->out.frame_add(frame);
     const std::vector<script_event> &events = run->events.events;
     while (run->next_event < events.size() && events[run->next_event].frame <= frame.number)
@@ -87,6 +90,72 @@ void frame_handle(host_session *run, const machine_frame &frame)
     if (frame.number >= run->last_frame)
         power_off(run);
 }
+
+#if BRIVANE_WINDOW_HOST
+// The BIOS mode the menu is drawn in, set as the menu first fades in; a run that never set it
+// ended before the menu was shown.
+constexpr uint16_t MENU_VIDEO_MODE = 0x13;
+// The text screen's width: the host's lines are broken between words to fit it, one column
+// short, since a line that fills a row moves the cursor on by itself.
+constexpr size_t SCREEN_COLUMNS = 80;
+constexpr const char *HOLD_PROMPT = "Press a key or a pad button to close this window.";
+
+bool menu_shown()
+{
+    for (const machine_call &c : machine_calls())
+        if (c.kind == MACHINE_CALL_BIOS_SET_VIDEO_MODE && c.argument == MENU_VIDEO_MODE)
+            return true;
+    return false;
+}
+
+// text's lines ("...\n" each) as the text screen takes them: broken between words to fit,
+// each ended by "\r\n".
+std::string screen_lines(const std::string &text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (line.size() >= SCREEN_COLUMNS) {
+            size_t cut = line.rfind(' ', SCREEN_COLUMNS - 1);
+            if (cut == std::string::npos || cut == 0)
+                cut = SCREEN_COLUMNS - 1;
+            out += line.substr(0, cut) + "\r\n";
+            line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+        }
+        out += line + "\r\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+// The program has ended on a message before its menu was shown: started from a desktop, with
+// no terminal, the user would see the window close and nothing more. The host's lines go
+// under the program's on the text screen, and the window stays on them until the user
+// answers, or the script presses a key or a button, or switches the machine off; the script's
+// shots are still taken meanwhile.
+void hold_on_message(host_session *run, const std::string &explained)
+{
+    const std::string text = "\r\n" + screen_lines(explained + "\n" + HOLD_PROMPT);
+    vga_text_write(text.data(), text.size());
+    const std::vector<script_event> &events = run->events.events;
+    for (uint32_t frame = run->frame_handled + 1;; frame++) {
+        while (run->next_event < events.size() && events[run->next_event].frame <= frame) {
+            const script_event &e = events[run->next_event++];
+            if (e.kind == SCRIPT_KEY_DOWN || e.kind == SCRIPT_POWEROFF ||
+                (e.kind == SCRIPT_BUTTON && e.value != 0))
+                return;
+            if (e.kind == SCRIPT_SHOT && !run->out.shot(e.file))
+                std::fprintf(stderr, "brivane: could not write the shot %s\n", e.file.c_str());
+        }
+        if (!window_hold_frame(run->window))
+            return;
+    }
+}
+#endif
 
 // The script from settings.input (none when it is empty) into *events; false with the reason on
 // standard error.
@@ -166,6 +235,7 @@ bool host_settings_from_environment(host_settings *settings, std::string *error)
     bool full_screen = false;
     const bool full_screen_given = environment_is_set("BRIVANE_FULLSCREEN");
     if (!environment_flag_read("BRIVANE_ADLIB", &settings->adlib, error) ||
+        !environment_flag_read("BRIVANE_QUIET_NO_SOUND", &window.no_sound_quiet, error) ||
         !environment_flag_read("BRIVANE_JOYSTICK", &settings->joystick, error) ||
         !environment_integer_read("BRIVANE_SCALE", 1, WINDOW_SCALE_MOST, &window.scale, error) ||
         !environment_flag_read("BRIVANE_FULLSCREEN", &full_screen, error) ||
@@ -233,10 +303,15 @@ int host_run(const host_settings &settings, int argc, char **argv, host_program 
     int code = program(static_cast<int>(words.size()), dos_argv.data());
     console_detach();
     std::fflush(stdout);
-    std::fputs(diagnosis_explain(before, console_printed(), code, settings.dos_path).c_str(),
-               stderr);
+    const std::string explained =
+        diagnosis_explain(before, console_printed(), code, settings.dos_path);
+    std::fputs(explained.c_str(), stderr);
 
     machine_set_frame_handler(nullptr);
+#if BRIVANE_WINDOW_HOST
+    if (run.window && code != 0 && !menu_shown())
+        hold_on_message(&run, explained);
+#endif
     run.out.close();
 #if BRIVANE_WINDOW_HOST
     window_close(run.window);

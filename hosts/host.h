@@ -41,5 +41,7 @@ using host_program = int (*)(int argc, char **argv);
 // directory cannot be used or a window was asked for and cannot be opened (the reason, naming
 // the display, is then on standard error, and the program has not run). After the program's
 // own messages the host adds on standard error what a person needs to fix a missing or
-// unreadable file or a refused DOS path.
+// unreadable file or a refused DOS path. In a window, a program that ended with an exit code
+// other than 0 before it set the menu's video mode leaves the window open on its text screen,
+// the host's lines written under it, until the user or the script answers.
 int host_run(const host_settings &settings, int argc, char **argv, host_program program);

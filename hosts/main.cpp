@@ -45,8 +45,14 @@ Environment:
   BRIVANE_SQUARE_PIXELS  1 square pixels instead of the monitor's 4:3 (default 0)
   BRIVANE_VOLUME         the window's sound in per cent of the card's level, 0 to 800
                          (default 400; the capture keeps the card's own level)
+  BRIVANE_QUIET_NO_SOUND 1: a window without a sound output does not say so (runbvane sets
+                         it for every menu after the first, which said it); default 0
+A value a setting does not take stops brivane before the menu starts (exit code 2).
 The window's full screen and size are kept in $XDG_CONFIG_HOME/brivane/window.conf
-(~/.config/brivane/window.conf).
+(~/.config/brivane/window.conf). When the menu stops on an error before it was shown (a
+missing DATABASE.TXT or VEVA12.CHR), the window stays open on the message, with what to do
+about it, until you press a key or a pad button or close the window (or the input script
+presses a key or a button, or switches the machine off).
 
 Input script, one event a line; frame N is the Nth vertical retrace from power-on; # starts
 a comment:

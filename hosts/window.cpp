@@ -116,7 +116,7 @@ window_host *window_open(const window_settings &settings, std::string *error)
         window_close(w);
         return nullptr;
     }
-    if (!window_sound_open(&w->sound, settings.volume))
+    if (!window_sound_open(&w->sound, settings.volume) && !settings.no_sound_quiet)
         std::fprintf(stderr, "brivane: no sound: no sound device could be opened\n");
     window_input_open(&w->input, settings.stick_connects);
     return w;
@@ -136,6 +136,18 @@ bool window_frame(window_host *window, const machine_frame &frame)
     news_take(window, news);
     window_picture_show(&window->picture);
     window_sound_queue(&window->sound, frame.samples);
+    pace_wait(window);
+    return true;
+}
+
+bool window_hold_frame(window_host *window)
+{
+    window_input_news news;
+    window_input_frame(&window->input, false, &news);
+    if (news.closed || news.pressed)
+        return false;
+    news_take(window, news);
+    window_picture_show(&window->picture);
     pace_wait(window);
     return true;
 }

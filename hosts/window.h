@@ -21,6 +21,7 @@ struct window_settings {
     int full_screen = -1;                 // BRIVANE_FULLSCREEN, 1 or 0; -1: as last left
     bool square_pixels = false;           // BRIVANE_SQUARE_PIXELS: 320 x 200 steps, not 4:3
     int volume = WINDOW_VOLUME_DEFAULT;   // BRIVANE_VOLUME
+    bool no_sound_quiet = false;   // BRIVANE_QUIET_NO_SOUND: a missing sound output goes unsaid
     // Plugging a stick in or out connects it to the game port or takes it away; else the port
     // keeps what the machine was switched on with.
     bool stick_connects = true;
@@ -35,7 +36,7 @@ struct window_host;
 // plugged in. nullptr with the reason in *error when there is no window to be had: no display
 // is set, SDL would fall back on a driver that shows nothing (a driver named in
 // SDL_VIDEODRIVER is taken as it is), or SDL refuses. A missing sound output (said in one line
-// on standard error) or stick is no failure.
+// on standard error unless no_sound_quiet) or stick is no failure.
 window_host *window_open(const window_settings &settings, std::string *error);
 
 // Whether a stick was plugged in when the window opened.
@@ -48,6 +49,12 @@ bool window_sound_present(const window_host *window);
 // picture, queues its sound and waits until the frame's time on the wall clock has come.
 // False when the user has closed the window.
 bool window_frame(window_host *window, const machine_frame &frame);
+
+// One frame's time of a window whose program has ended: shows the machine's picture as it
+// stands (the screen the program left) and waits for the frame's time, passing nothing to the
+// machine. False when the user has answered: a key other than a modifier alone, a stick's or
+// pad's button, or closing the window.
+bool window_hold_frame(window_host *window);
 
 // Remembers full screen and the window's size for the next run, then closes everything
 // window_open opened; window may be nullptr.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -613,4 +614,218 @@ TEST(host_settings, a_window_is_only_the_default_where_it_would_be_seen)
     restore("DISPLAY", display_was);
     restore("SDL_VIDEODRIVER", driver_was);
     restore("WAYLAND_DISPLAY", wayland_was);
+}
+
+namespace {
+
+// The launcher in a window on SDL's stand-in video driver, in dir, with the environment given.
+command_result window_launcher(const scratch_directory &dir, const std::string &environment)
+{
+    // The stand-in driver shows nothing, but the window host runs on it as on a display; SDL's
+    // D-Bus library keeps a block LeakSanitizer cannot name.
+    return command_run(dir, "env -u DISPLAY -u WAYLAND_DISPLAY -u BRIVANE_CAPTURE -u "
+                            "BRIVANE_QUIET_NO_SOUND BRIVANE_HOST=window SDL_VIDEODRIVER=dummy "
+                            "XDG_CONFIG_HOME='" +
+                                dir.path() + "' " + environment +
+                                " LSAN_OPTIONS=suppressions=" BRIVANE_SOURCE_DIR
+                                "/tests/lsan.supp timeout 60 '" BRIVANE_LAUNCHER_PATH
+                                "' -WITHINBATCH");
+}
+
+}   // namespace
+
+// A start on a collection without its database, as from the desktop entry: the window stays on
+// the message, the host's line under the program's, until a key (the script's Esc at frame
+// 60); the terminal gets both as before.
+TEST(host_window, a_missing_database_is_shown_in_the_window_until_a_key)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    std::filesystem::remove(dir.path() + "/DATABASE.TXT");
+    dir.write("keys.txt", "40 shot held.png\n60 tap ESC\n80 shot after.png\n");
+    command_result r = window_launcher(
+        dir, "SDL_AUDIODRIVER=dummy BRIVANE_INPUT=keys.txt BRIVANE_CAPTURE=capture");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Error gathering items from database.\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("brivane: DATABASE.TXT is missing in "), std::string::npos) << r.err;
+    const png_picture held = png_read(dir.path() + "/capture/held.png");
+    ASSERT_EQ(held.width, 640) << "the window did not stay on the text screen";
+    // Text rows of 16 lines: the program's banner and message first, the host's line after a
+    // blank row; every row of the host's has letters in it.
+    auto row_drawn = [&](int row) {
+        for (int y = row * 16; y < row * 16 + 16; y++)
+            for (int x = 0; x < held.width; x++)
+                if (held.at(x, y) != held.at(0, 399))
+                    return true;
+        return false;
+    };
+    int last_drawn = -1;
+    for (int row = 0; row < 25; row++)
+        if (row_drawn(row))
+            last_drawn = row;
+    EXPECT_GE(last_drawn, 4) << "no lines under the program's";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/capture/after.png"))
+        << "the window stayed after the key";
+}
+
+// runbvane says that there is no sound once, at the first menu, and sets BRIVANE_QUIET_NO_SOUND
+// for the menus after it.
+TEST(host_window, no_sound_is_said_unless_brivane_quiet_no_sound_is_1)
+{
+    scratch_directory dir;
+    collection_lay_out(dir);
+    dir.write("off.txt", "30 poweroff\n");
+    struct quiet_case {
+        const char *assignment;
+        bool said;
+    } cases[] = {
+        {"", true}, {"BRIVANE_QUIET_NO_SOUND=0", true}, {"BRIVANE_QUIET_NO_SOUND=1", false}};
+    for (const quiet_case &c : cases) {
+        SCOPED_TRACE(c.assignment);
+        // A sound driver SDL does not have: no output can be opened.
+        command_result r = window_launcher(dir, std::string("SDL_AUDIODRIVER=none-such ") +
+                                                    c.assignment + " BRIVANE_INPUT=off.txt");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.find("brivane: no sound: no sound device could be opened\n") !=
+                      std::string::npos,
+                  c.said)
+            << r.err;
+    }
+}
+
+// The messages name the README and the font where they are: beside an installed launcher (at
+// whatever prefix), and the source tree's README for the launcher of the build tree.
+TEST(host_diagnosis, the_readme_and_the_font_are_named_where_the_launcher_finds_them)
+{
+    namespace fs = std::filesystem;
+    scratch_directory prefix;
+    fs::create_directories(prefix.path() + "/bin");
+    fs::copy_file(BRIVANE_LAUNCHER_PATH, prefix.path() + "/bin/brivane");
+    fs::create_directories(prefix.path() + "/share/doc/brivane");
+    prefix.write("share/doc/brivane/README.md", "# brivane\n");
+    fs::create_directories(prefix.path() + "/share/brivane");
+    fs::copy_file(BRIVANE_FONT_PATH, prefix.path() + "/share/brivane/VEVA12.CHR");
+    struct where_case {
+        const char *what;
+        std::string launcher;
+        std::string readme;
+        std::string font;
+    } cases[] = {
+        {"installed", prefix.path() + "/bin/brivane",
+         prefix.path() + "/share/doc/brivane/README.md",
+         prefix.path() + "/share/brivane/VEVA12.CHR"},
+        {"in the build tree", BRIVANE_LAUNCHER_PATH, BRIVANE_SOURCE_DIR "/README.md",
+         fs::path(BRIVANE_FONT_PATH).lexically_normal().string()},
+    };
+    for (const where_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_directory dir;
+        command_result r =
+            command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                                 c.launcher + "' -WITHINBATCH");
+        EXPECT_NE(r.err.find("(the menu's font: copy it there from " + c.font + ")"),
+                  std::string::npos)
+            << r.err;
+        dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+        r = command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                                 c.launcher + "' -WITHINBATCH");
+        EXPECT_NE(r.err.find("(the list of the collection's games: see " + c.readme + ")"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+namespace {
+
+// Every word of text that starts with prefix (letters, digits, _ and - after it).
+std::vector<std::string> words_starting(const std::string &text, const std::string &prefix)
+{
+    std::vector<std::string> words;
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+        size_t end = at + prefix.size();
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                     text[end] == '_' || text[end] == '-'))
+            end++;
+        if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])))
+            words.push_back(text.substr(at, end - at));
+    }
+    return words;
+}
+
+// text as roff writes it: "\-" for each "-".
+std::string roff(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+}
+
+}   // namespace
+
+// What cmake --install lays out beside the programs for a desktop: the entry that starts the
+// wrapper on the user's collection, its icon at each size, the manual pages, which name every
+// option and setting the programs' --help names, and the README the messages name.
+TEST(host_install, the_desktop_entry_icons_manual_pages_and_readme_are_installed)
+{
+    namespace fs = std::filesystem;
+    scratch_directory dir;
+    const std::string build = fs::path(BRIVANE_LAUNCHER_PATH).parent_path().parent_path().string();
+    const std::string prefix = dir.path() + "/prefix";
+    command_result r =
+        command_run(dir, "cmake --install '" + build + "' --prefix '" + prefix + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    const std::string entry = file_read(prefix + "/share/applications/brivane.desktop");
+    for (const char *line :
+         {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=runbvane --desktop\n",
+          "\nIcon=brivane\n", "\nTerminal=false\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    for (int size : {48, 256}) {
+        const std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" +
+                                 std::to_string(size) + "/apps/brivane.png";
+        const png_picture picture = png_read(icon);
+        EXPECT_EQ(picture.width, size) << icon;
+        EXPECT_EQ(picture.height, size) << icon;
+    }
+
+    struct page_case {
+        const char *page;
+        std::string help_command;
+        std::vector<std::string> prefixes;   // the words of --help the page must name
+    } pages[] = {
+        {"brivane", "'" + prefix + "/bin/brivane' --help", {"BRIVANE_", "--"}},
+        {"runbvane", "'" + prefix + "/bin/runbvane' --help", {"BRIVANE_", "--"}},
+        {"brivane-tool", "'" + prefix + "/bin/brivane-tool' --help", {"--"}},
+    };
+    for (const page_case &p : pages) {
+        SCOPED_TRACE(p.page);
+        const std::string page =
+            file_read(prefix + "/share/man/man1/" + std::string(p.page) + ".1");
+        ASSERT_FALSE(page.empty());
+        EXPECT_EQ(page.find("@PROJECT_VERSION@"), std::string::npos);
+        r = command_run(dir, p.help_command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const std::string &prefix_word : p.prefixes)
+            for (const std::string &word : words_starting(r.out, prefix_word))
+                if (word.size() > prefix_word.size()) {
+                    EXPECT_NE(page.find(roff(word)), std::string::npos) << word;
+                }
+    }
+    // The tool's commands, each a line of its --help.
+    r = command_run(dir, "'" + prefix + "/bin/brivane-tool' --help");
+    const std::string tool_page = file_read(prefix + "/share/man/man1/brivane-tool.1");
+    for (const char *command : {"scan", "check", "font", "tile", "untile", "sheet"}) {
+        EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+        EXPECT_NE(tool_page.find(std::string(".B ") + command + " "), std::string::npos) << command;
+    }
+
+    // The README is where the installed launcher's message names it.
+    ASSERT_TRUE(fs::is_regular_file(prefix + "/share/doc/brivane/README.md"));
+    EXPECT_TRUE(fs::is_regular_file(prefix + "/share/doc/brivane/docs/screenshots/grid.png"));
+    dir.write("VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    r = command_run(dir, "env -u BRIVANE_INPUT -u BRIVANE_CAPTURE BRIVANE_HOST=headless '" +
+                             prefix + "/bin/brivane' -WITHINBATCH");
+    EXPECT_NE(r.err.find("see " + prefix + "/share/doc/brivane/README.md)"), std::string::npos)
+        << r.err;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc.h"
+#include "vga.h"
 #include "support.h"
 
 namespace {
@@ -71,6 +72,7 @@ constexpr uint16_t AXIS_HIGH_US = 670;
 
 // The program the host runs: the body of the running test.
 std::function<void()> program_body;
+int program_exit_code = 0;
 
 int program_run(int, char **)
 {
@@ -653,4 +655,133 @@ TEST_F(window_test, the_picture_fills_the_window_and_a_changed_row_reaches_it_al
         EXPECT_EQ(surface_at(window, width / 2, height - 2), 0xFF0000u);
     });
     EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// What the program of a hold case does before it ends.
+enum hold_ending {
+    ENDS_PLAIN,        // nothing more
+    ENDS_KEY,          // a key goes down in the window as it ends
+    ENDS_MODIFIER,     // Shift alone goes down
+    ENDS_PAD_BUTTON,   // a pad's button goes down
+    ENDS_CLOSE,        // the window is closed
+    ENDS_AFTER_MENU,   // the menu's mode was set before the message
+};
+
+// The text screen's rows as characters, trailing blanks dropped.
+std::vector<std::string> text_screen()
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < 25; row++) {
+        std::string r;
+        for (int column = 0; column < 80; column++)
+            r += static_cast<char>(
+                vga_plane_byte(0, static_cast<uint16_t>(2 * (80 * row + column))));
+        r.erase(r.find_last_not_of(' ') + 1);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+bool screen_holds(const std::vector<std::string> &rows, const std::string &text)
+{
+    for (const std::string &r : rows)
+        if (r.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+}   // namespace
+
+// Started from a desktop there is no terminal: a program that stops on a message before its
+// menu was shown leaves the window open on its text screen, the host's lines under it, until a
+// key (not a modifier alone), a pad's button or closing the window, or the script's key. The
+// script shoots at frame 20 and presses Esc at 30: a shot there shows the window still held.
+TEST_F(window_test, a_message_before_the_menu_stays_in_the_window_until_the_user_answers)
+{
+    struct hold_case {
+        const char *what;
+        hold_ending ending;
+        int code;    // the program's exit code
+        bool held;   // the window was still on the message at frame 20
+    } cases[] = {
+        {"held until the script's Esc", ENDS_PLAIN, 1, true},
+        {"a key ends it", ENDS_KEY, 1, false},
+        {"Shift alone does not", ENDS_MODIFIER, 1, true},
+        {"a pad's button ends it", ENDS_PAD_BUTTON, 1, false},
+        {"closing the window ends it", ENDS_CLOSE, 1, false},
+        {"no hold once the menu was shown", ENDS_AFTER_MENU, 1, false},
+        {"no hold for a chosen action", ENDS_PLAIN, 0, false},
+    };
+    const std::filesystem::path was = std::filesystem::current_path();
+    for (const hold_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_directory dir;
+        std::filesystem::current_path(dir.path());
+        const std::string script = dir.write("script.txt", "20 shot held.png\n30 tap ESC\n");
+        if (c.ending == ENDS_PAD_BUTTON) {
+            ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+            ASSERT_GE(pad_attach(), 0) << SDL_GetError();
+        }
+        host_settings settings;
+        std::string error;
+        ASSERT_TRUE(host_settings_from_environment(&settings, &error)) << error;
+        settings.kind = HOST_WINDOW;
+        settings.input = script;
+        settings.capture = dir.path() + "/capture";
+        SDL_Joystick *pad = nullptr;
+        program_body = [&] {
+            for (int f = 0; f < 3; f++)
+                retrace_wait();
+            if (c.ending == ENDS_AFTER_MENU) {
+                pc_bios_set_video_mode(0x13);
+                pc_bios_set_video_mode(3);
+            }
+            std::printf("Error gathering items from database.\r\n");
+            if (c.ending == ENDS_KEY || c.ending == ENDS_MODIFIER)
+                event_push(down(c.ending == ENDS_KEY ? SDL_SCANCODE_SPACE : SDL_SCANCODE_LSHIFT));
+            if (c.ending == ENDS_CLOSE) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            if (c.ending == ENDS_PAD_BUTTON) {
+                pad = SDL_JoystickOpen(stick_index());
+                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+            }
+        };
+        program_exit_code = c.code;
+        char name[] = "brivane";
+        char *argv[] = {name, nullptr};
+        const int code = host_run(settings, 1, argv, [](int, char **) {
+            program_body();
+            return program_exit_code;
+        });
+        program_body = nullptr;
+        if (pad) {
+            SDL_JoystickClose(pad);
+            SDL_JoystickDetachVirtual(stick_index());
+        }
+        std::filesystem::current_path(was);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(std::filesystem::exists(dir.path() + "/capture/held.png"), c.held);
+        if (!c.held)
+            continue;
+        // The program's line, then the host's, broken between words, and the prompt last.
+        const std::vector<std::string> rows = text_screen();
+        EXPECT_TRUE(screen_holds(rows, "Error gathering items from database.")) << rows[0];
+        EXPECT_TRUE(screen_holds(rows, "brivane: DATABASE.TXT is missing in ")) << rows[2];
+        EXPECT_TRUE(screen_holds(rows, "Press a key or a pad button to close this window."));
+        for (const std::string &r : rows)
+            EXPECT_LT(r.size(), 80u) << r;
+        // The shot shows the host's lines: the rows under the program's line are not blank.
+        const png_picture shot = png_read(dir.path() + "/capture/held.png");
+        ASSERT_EQ(shot.height, 400);
+        bool drawn = false;
+        for (int y = 2 * 16; y < 3 * 16; y++)
+            for (int x = 0; x < shot.width; x++)
+                drawn = drawn || shot.at(x, y) != shot.at(0, 0);
+        EXPECT_TRUE(drawn) << "the host's line is not in the window";
+    }
 }
