@@ -4,6 +4,9 @@
 // runs.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +22,7 @@ namespace fs = std::filesystem;
 
 command_result tool(const scratch_directory &dir, const std::string &arguments)
 {
-    return command_run(dir, "'" BRIVANE_TOOL_PATH "' " + arguments);
+    return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
 // Files under the scratch directory: path -> contents.
@@ -107,19 +110,19 @@ TEST(scan_tool, each_kind_of_game_folder_gets_its_name_and_actions_in_dos_terms)
                });
     command_result r = tool(dir, "scan GAMES");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "ARCADE\r\n---ACTION--- Play\r\nCD \\GAMES\\ARCADE\r\nCALL START.BAT\r\n"
+    EXPECT_EQ(r.out, "Arcade\r\n---ACTION--- Play\r\nCD \\GAMES\\ARCADE\r\nCALL START.BAT\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "DOOM\r\n---ACTION--- Play\r\nCD \\GAMES\\DOOM\\DOOM2\r\nDOOM2.EXE\r\n"
+                     "Doom\r\n---ACTION--- Play\r\nCD \\GAMES\\DOOM\\DOOM2\r\nDOOM2.EXE\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "INST\r\n---ACTION--- Setup\r\nCD \\GAMES\\INST\r\nINSTALL.EXE\r\n"
+                     "Inst\r\n---ACTION--- Setup\r\nCD \\GAMES\\INST\r\nINSTALL.EXE\r\n"
                      "---ENDGAME---\r\n\r\n"
                      "Commander Keen 4\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
                      "---ACTION--- Setup\r\nCD \\GAMES\\KEEN\r\nSETUP.EXE\r\n---ENDGAME---\r\n\r\n"
-                     "MIX\r\n---ACTION--- Play\r\nCD \\GAMES\\MIX\r\nLARGE.EXE\r\n"
+                     "Mix\r\n---ACTION--- Play\r\nCD \\GAMES\\MIX\r\nLARGE.EXE\r\n"
                      "---ACTION--- Setup\r\nCD \\GAMES\\MIX\r\nSOUND.EXE\r\n---ENDGAME---\r\n\r\n"
-                     "PINBALL\r\n---ACTION--- Play\r\nCD \\GAMES\\PINBALL\r\nPINBALL.COM\r\n"
+                     "Pinball\r\n---ACTION--- Play\r\nCD \\GAMES\\PINBALL\r\nPINBALL.COM\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "tetris\r\n---ACTION--- Play\r\nCD \\GAMES\\TETRIS\r\nTETRIS.EXE\r\n"
+                     "Tetris\r\n---ACTION--- Play\r\nCD \\GAMES\\TETRIS\r\nTETRIS.EXE\r\n"
                      "---ENDGAME---\r\n");
     EXPECT_EQ(r.err, "brivane-tool scan: 7 added, 0 kept, 0 skipped\n");
 
@@ -193,7 +196,7 @@ TEST(scan_tool, a_name_from_file_id_diz_reads_back_as_written)
         {"a tab is a space; runs of spaces are one", "\tSpace\t \tTrader\n", "Space Trader"},
         {"a long line is cut to what the reader keeps", long_line + "\n", std::string(89, 'x')},
         {"a cut leaves no space at the end", std::string(88, 'y') + " z\n", std::string(88, 'y')},
-        {"nothing to show: the folder's name", "\r\n\xC4\xC4\xC4\r\n", "GAME"},
+        {"nothing to show: the folder's name", "\r\n\xC4\xC4\xC4\r\n", "Game"},
     };
     for (const auto &c : CASES) {
         scratch_directory dir;
@@ -245,11 +248,11 @@ TEST(scan_tool, the_picture_comes_from_picdir_or_the_folder_by_name_else_the_lar
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("BROKEN: the picture COVER.PNG does not read"), std::string::npos)
         << r.err;
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "NAMED"), RED);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "SIZED"), GREEN);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "OWN"), BLUE);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "BROKEN"), YELLOW);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "NONE"), 0xFFFFFFFFu);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Named"), RED);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Sized"), GREEN);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Own"), BLUE);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Broken"), YELLOW);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "None"), 0xFFFFFFFFu);
 }
 
 TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_changes_nothing)
@@ -281,11 +284,11 @@ TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_cha
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "brivane-tool scan: 1 added, 2 kept, 0 skipped\n");
     const std::string after = file_read(dir.path() + "/DATABASE.TXT");
-    EXPECT_EQ(after, before + "\n---ENDGAME---\n\nNEW\n---ACTION--- Play\nCD \\GAMES\\NEW\n"
+    EXPECT_EQ(after, before + "\n---ENDGAME---\n\nNew\n---ACTION--- Play\nCD \\GAMES\\NEW\n"
                               "NEW.COM\n---ENDGAME---\n");
     command_result check = tool(dir, "check --strict --root .");
     EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.out, "C2 Keen (my copy)\nC3 Doom\nC4 NEW\n3 games on a 3 by 4 grid\n");
+    EXPECT_EQ(check.out, "C2 Keen (my copy)\nC3 Doom\nC4 New\n3 games on a 3 by 4 grid\n");
 
     // Nothing new: the file is not touched at all.
     struct stat first {};
@@ -314,7 +317,7 @@ TEST(scan_tool, a_dry_run_lists_what_would_be_added_and_writes_nothing)
     dir.write("DATABASE.TXT", "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n");
     command_result r = tool(dir, "scan GAMES --into DATABASE.TXT --dry-run");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\\GAMES\\NEW\tNEW\n");
+    EXPECT_EQ(r.out, "\\GAMES\\NEW\tNew\n");
     EXPECT_EQ(r.err,
               "brivane-tool scan: 1 added, 1 kept, 0 skipped (a dry run: nothing written)\n");
     EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"),
@@ -322,6 +325,122 @@ TEST(scan_tool, a_dry_run_lists_what_would_be_added_and_writes_nothing)
     r = tool(dir, "scan GAMES --into NEW.TXT --dry-run");
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(fs::exists(dir.path() + "/NEW.TXT"));
+}
+
+// Fixed fault: run from outside the collection, scan counted the DOS paths from the current
+// directory (CD \\C\\GAMES\\KEEN), which DOSBox, mounting the database's directory as C:,
+// cannot reach.
+TEST(scan_tool, into_a_database_elsewhere_counts_the_dos_paths_from_its_directory)
+{
+    scratch_directory dir;
+    files_make(dir, {{"c/GAMES/KEEN/KEEN.EXE", "x"}, {"OTHER/ZED/ZED.EXE", "x"}});
+    command_result r = tool(dir, "scan c/GAMES --into c/DATABASE.TXT");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string made = "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
+                             "---ENDGAME---\r\n";
+    EXPECT_EQ(file_read(dir.path() + "/c/DATABASE.TXT"), made);
+    r = tool(dir, "check --strict --root c c/DATABASE.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // Games outside the database's directory: no command of it could reach them.
+    r = tool(dir, "scan OTHER --into c/DATABASE.TXT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("OTHER is not inside c, the collection's root (the directory of "
+                         "c/DATABASE.TXT"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/c/DATABASE.TXT"), made);
+}
+
+// Fixed fault: a FIFO under the name of a description or a picture (a collection from a
+// stranger is enough) kept scan waiting for a writer for good.
+TEST(scan_tool, a_fifo_named_like_a_description_or_a_picture_is_passed_over)
+{
+    scratch_directory dir;
+    files_make(dir, {{"GAMES/KEEN/KEEN.EXE", "x"}});
+    for (const char *name : {"GAMES/KEEN/FILE_ID.DIZ", "GAMES/KEEN/COVER.PNG"})
+        ASSERT_EQ(mkfifo((dir.path() + "/" + name).c_str(), 0644), 0) << name;
+    command_result r = tool(dir, "scan GAMES");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
+                     "---ENDGAME---\r\n");
+    EXPECT_NE(r.err.find("KEEN: the picture COVER.PNG does not read (cannot read "
+                         "GAMES/KEEN/COVER.PNG: it is not a regular file)"),
+              std::string::npos)
+        << r.err;
+}
+
+// Fixed fault: folders' names went to the terminal as they are: an escape sequence in one
+// reached the terminal, a newline split its message in two.
+TEST(scan_tool, names_in_messages_show_their_control_bytes_escaped)
+{
+    scratch_directory dir;
+    files_make(dir, {{"GAMES/A\x1B[2JB/GAME.EXE", "x"}, {"GAMES/TWO\nLINES/GAME.EXE", "x"}});
+    command_result r = tool(dir, "scan GAMES");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("skipped GAMES/A\\x1B[2JB: \"A\\x1B[2JB\" holds"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("skipped GAMES/TWO\\x0ALINES: \"TWO\\x0ALINES\" holds"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+    // Each message one line of its own: the two skips and the summary.
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.err.find("brivane-tool scan: ", at)) != std::string::npos; at++)
+        EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
+    for (char c : r.err)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 3u) << r.err;
+}
+
+// Fixed faults: the last game's undecodable picture, which the reader passes over while that
+// game ends the file, and a disk with no room for the new file, were both reported as "the new
+// blocks would not read back as written".
+TEST(scan_tool, what_keeps_the_games_from_being_added_is_named_and_the_file_kept)
+{
+    scratch_directory dir;
+    for (int i = 0; i < 40; i++)
+        files_make(dir, {{"GAMES/GAME" + std::to_string(i) + "/GAME.EXE", "x"}});
+    const std::string broken = "Old\n---ACTION--- Play\nOLD.EXE\n---GRAPHIC---\n!!!!\n";
+    dir.write("DATABASE.TXT", broken);
+    command_result r = tool(dir, "scan GAMES --into DATABASE.TXT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("DATABASE.TXT:4: the picture of its last game, \"Old\", does not "
+                         "decode"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), broken);
+
+    // A file size limit of 1 KB stands for a full disk: the new file is written beside the old
+    // one and read back from there, so that its own write names the cause.
+    const std::string fine = "Old\n---ACTION--- Play\nOLD.EXE\n---ENDGAME---\n";
+    dir.write("DATABASE.TXT", fine);
+    r = command_run(dir,
+                    "(ulimit -f 1; trap '' XFSZ; TMPDIR=/nonexistent timeout 60 '" BRIVANE_TOOL_PATH
+                    "' scan GAMES --into DATABASE.TXT)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write DATABASE.TXT: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("read back"), std::string::npos) << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), fine);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"DATABASE.TXT", "GAMES", "stderr", "stdout"}));
+}
+
+TEST(scan_tool, past_one_grid_it_says_how_many_the_launcher_shows)
+{
+    scratch_directory dir;
+    std::string text;
+    for (int i = 0; i < 234; i++)
+        text += "Game " + std::to_string(i) + "\n---ACTION--- Play\nG.EXE\n---ENDGAME---\n";
+    dir.write("DATABASE.TXT", text);
+    files_make(dir, {{"GAMES/NEW1/NEW1.EXE", "x"}, {"GAMES/NEW2/NEW2.EXE", "x"}});
+    command_result r = tool(dir, "scan GAMES --into DATABASE.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("236 games, and one grid holds 234: the launcher shows the first 234 "
+                         "and leaves out the other 2"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)

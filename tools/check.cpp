@@ -2,7 +2,9 @@
 // then warns of what reads but will not work as meant: programs that are not there, games that
 // swallow the next one, bytes the font cannot draw or a batch file cannot hold.
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +35,7 @@ constexpr const char *CHECK_USAGE =
     "(a grid holds 234) are named on standard error.\n"
     "\n"
     "On failure it prints the reader's own message, the one the launcher prints before\n"
-    "it stops, and exits 1.\n"
+    "it stops, after FILE:LINE: when it stopped at a line, and exits 1.\n"
     "\n"
     "Either way it then warns, on standard error, of what the launcher reads without a\n"
     "word but that will not work as meant, each warning as FILE:LINE: warning: ...\n"
@@ -42,6 +44,7 @@ constexpr const char *CHECK_USAGE =
     "    it shows with letters missing;\n"
     "  - control bytes in a command line (Ctrl-Z ends a batch file for DOS);\n"
     "  - two games of one name;\n"
+    "  - a game with no ---ACTION--- (nothing to choose in its pane);\n"
     "  - a line that reads like a game's name among a game's commands, or after the end\n"
     "    of its picture, just before a marker: a ---ENDGAME--- seems missing, and the\n"
     "    next game is swallowed;\n"
@@ -347,7 +350,14 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     const std::vector<tool_database_line> lines = tool_database_lines(bytes);
     std::map<std::string, int> names;
     std::vector<std::string> game_names;
-    std::string picture;   // the open picture section's text before the line
+    std::string picture;        // the open picture section's text before the line
+    std::vector<bool> acting;   // by game: whether it has an action
+    for (const tool_database_line &l : lines) {
+        if (l.role == TOOL_LINE_ACTION && l.game >= 0) {
+            acting.resize(std::max(acting.size(), static_cast<size_t>(l.game) + 1));
+            acting[static_cast<size_t>(l.game)] = true;
+        }
+    }
     for (size_t i = 0; i < lines.size(); i++) {
         const tool_database_line &l = lines[i];
         // The next line that counts: no blank line or comment.
@@ -362,6 +372,12 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
         switch (l.role) {
         case TOOL_LINE_NAME: {
             game_names.push_back(l.text);
+            const bool acts =
+                static_cast<size_t>(l.game) < acting.size() && acting[static_cast<size_t>(l.game)];
+            if (!acts)
+                out.push_back({l.number, "\"" + l.text +
+                                             "\" has no ---ACTION---: the menu shows it, but "
+                                             "its pane has nothing to choose"});
             std::string bad = undrawable(l.text);
             if (!bad.empty())
                 out.push_back({l.number, "the name \"" + l.text +
@@ -451,6 +467,55 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     return out;
 }
 
+// The line the reader stops at with its message: the first that the walk of the file as the
+// reader takes it finds at fault; 0 when there is none (the file is not there, or memory ran
+// out).
+int fault_line_of(const char *filename)
+{
+    std::string bytes, error;
+    if (!tool_file_read(filename, &bytes, &error))
+        return 0;
+    for (const tool_database_line &l : tool_database_lines(bytes)) {
+        if (l.role == TOOL_LINE_FAULT)
+            return l.number;
+    }
+    return 0;
+}
+
+// The games of filename read with the launcher's reader, as
+// brivane_database_extract_items_from_file gives them. The reader's message goes to standard output
+// as the launcher prints it, byte for byte, after FILE:LINE: where it stopped at a line; it is
+// caught in a file in memory for that.
+llist games_read_with_line(const char *filename)
+{
+    std::fflush(stdout);
+    const int caught = memfd_create("brivane-check", MFD_CLOEXEC);
+    const int saved = caught >= 0 ? dup(STDOUT_FILENO) : -1;
+    if (saved < 0) {
+        if (caught >= 0)
+            close(caught);
+        return brivane_database_extract_items_from_file(filename);   // unprefixed, but said
+    }
+    dup2(caught, STDOUT_FILENO);
+    llist games = brivane_database_extract_items_from_file(filename);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string message;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(caught, buffer, sizeof buffer, at)) > 0; at += n)
+        message.append(buffer, static_cast<size_t>(n));
+    close(caught);
+    if (message.empty())
+        return games;
+    const int line = llist_is_empty(&games) ? fault_line_of(filename) : 0;
+    if (line > 0)
+        std::printf("%s:%d: ", filename, line);
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    return games;
+}
+
 }   // namespace
 
 // check [FILE] [--root DIR] [--strict]: gives 0 when the launcher reads the file (its listing on
@@ -494,7 +559,7 @@ int tool_check(int argc, char **argv)
 
     // The launcher's own path in two steps, so the games that do not fit can be named.
     int code = 0;
-    llist games = brivane_database_extract_items_from_file(filename);
+    llist games = games_read_with_line(filename);
     if (llist_is_empty(&games)) {
         std::fflush(stdout);
         std::fprintf(stderr,

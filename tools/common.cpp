@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "regular_file.h"
 #include "tool.h"
 
 namespace {
@@ -176,16 +175,21 @@ std::string tool_font_default_path()
     return BRIVANE_FONT_PATH;
 }
 
-// The file's bytes, whole; false with the reason in *error and *bytes untouched.
+// The file's bytes, whole; false with the reason in *error and *bytes untouched. Only a
+// regular file is read: a FIFO under the name would wait for a writer.
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+    std::FILE *file = tool_regular_file_open(path, error);
+    if (!file)
         return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         *error = "cannot read " + path;
         return false;
     }
@@ -223,19 +227,10 @@ std::vector<tool_game_expected> tool_games_expected_of(const llist *games)
     return out;
 }
 
-bool tool_database_reads_back(const std::string &bytes,
+bool tool_database_reads_back(const std::string &path,
                               const std::vector<tool_game_expected> &expected, std::string *error)
 {
-    char path[] = "/tmp/brivane-tool-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        *error = "the copy to read back cannot be made";
-        return false;
-    }
-    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    llist games = written ? tool_database_read(path) : llist{};
-    unlink(path);
+    llist games = tool_database_read(path.c_str());
     const std::vector<tool_game_expected> read = tool_games_expected_of(&games);
     brivane_database_items_free(&games);
     return games_match(read, expected, error);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,18 @@ int tool_sheet(int argc, char **argv);
 // scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: makes the blocks of the games in DIR.
 int tool_scan(int argc, char **argv);
 
+// A look at the new file, whole on disk at path, before it takes the old one's place: true when
+// it may; false with the reason in *error.
+using tool_file_check = std::function<bool(const std::string &path, std::string *error)>;
+
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
-// that a failure at any point leaves what was at path untouched and no temporary file behind
-// (a link to a file: its target). A device or a pipe at path is written through. False with
-// the reason in *error.
+// that a failure at any point, or a check that fails, leaves what was at path untouched and no
+// temporary file behind (a link to a file: its target). The file keeps its mode and, where the
+// user may give it, its owner; one with several links is written in place; one the user may
+// not write, or nobody may, is refused. A device or a pipe at path is written through,
+// unchecked. False with the reason in *error.
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
-                               std::string *error);
+                               std::string *error, const tool_file_check &check = nullptr);
 
 // Flushes standard output at the end of a command; a failed write is reported on standard
 // error and makes the exit code 1. Gives the exit code to return.
@@ -67,10 +74,10 @@ struct tool_game_expected {
 // The games of a list as the read-back check expects them again. Cannot fail.
 std::vector<tool_game_expected> tool_games_expected_of(const llist *games);
 
-// Reads bytes back with the launcher's reader, through a file of their own: true when they
-// give exactly the games expected, in order. False with what went wrong in *error (the reader's
-// own message, if any, already on standard error).
-bool tool_database_reads_back(const std::string &bytes,
+// Reads the database at path with the launcher's reader: true when it gives exactly the games
+// expected, in order. False with the first difference in *error (the reader's own message, if
+// any, already on standard error).
+bool tool_database_reads_back(const std::string &path,
                               const std::vector<tool_game_expected> &expected, std::string *error);
 
 // How tile pictures are written: every pixel, runs down the columns or along the rows, or
