@@ -459,20 +459,13 @@ TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
     EXPECT_EQ(tool(dir, "scan MISSING").status, 1);
 }
 
-// From an empty directory with a folder of a dozen made-up games, one scan gives a database
-// that passes check, whose every game shows in the menu with its picture, and whose chosen
-// games' programs DOSBox runs: an .EXE, a .COM in a folder inside, a batch file.
-TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the_right_program)
+namespace {
+
+// A folder of a dozen made-up games under c/ of dir, each with a program that leaves a marker
+// of its own where it runs: an .EXE, a .COM in a folder inside, a batch file; seven with
+// pictures in the colours given, which the menu shows exactly; and the font beside them.
+void dozen_games_make(const scratch_directory &dir, const uint32_t (&colours)[7])
 {
-    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
-    scratch_directory dir;
-    const std::string root = dir.path() + "/c";
-    fs::create_directories(root);
-    // Seven pictures in colours the menu shows exactly; every game a program that leaves a
-    // marker of its own where it runs.
-    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
-                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
     const char *const GAMES[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA",  "ECHO", "FOXTROT",
                                  "GOLF",  "HOTEL", "INDIA",   "JULIET", "KILO"};
     std::map<std::string, std::string> files;
@@ -490,16 +483,62 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     files["c/GAMES/NOTHING/README.TXT"] = "no program here";
     files_make(dir, files);
     for (int i = 0; i < 7; i++)
-        picture_make(dir, "c/GAMES/" + std::string(GAMES[i]) + "/cover.png", 152, 72, COLOURS[i]);
+        picture_make(dir, "c/GAMES/" + std::string(GAMES[i]) + "/cover.png", 152, 72, colours[i]);
     dir.write("c/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+}
 
-    command_result r =
-        command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' scan GAMES --into DATABASE.TXT)");
+// A game chosen in the menu (its cursor moves first, by the keys of an input script), and the
+// batch file the menu writes for it: the game's program where it lies, and what the program
+// leaves when it runs.
+struct menu_choice {
+    const char *keys;
+    const char *batch;
+    const char *marker;
+};
+
+constexpr menu_choice CHOICES[] = {
+    {"", "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\n", "GAMES/ALPHA/ALPHA.RAN"},
+    {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n",
+     "CD \\GAMES\\NESTED\\GAME\r\nGAME.COM\r\n", "GAMES/NESTED/GAME/GAME.RAN"},
+    {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n140 tap NUM_DOWN\n",
+     "CD \\GAMES\\ZULU\r\nCALL ZULU.BAT\r\n", "GAMES/ZULU/ZULU.RAN"},
+};
+
+// Chooses the game in the headless menu in c/ and records a failure unless the menu wrote the
+// batch file the choice expects.
+void menu_choose(const scratch_directory &dir, const menu_choice &c)
+{
+    const std::string root = dir.path() + "/c";
+    fs::remove(root + "/BRIVANE.INI");
+    dir.write("c/choose.txt", std::string(c.keys) + "200 tap RETURN\n");
+    command_result r = command_run(
+        dir, "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
+             "BRIVANE_INPUT=choose.txt timeout 60 '" +
+                 std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
+}
+
+}   // namespace
+
+// From an empty directory with a folder of a dozen made-up games, one scan gives a database
+// that passes check, whose every game shows in the menu with its picture, and whose chosen
+// games the menu writes into VANERUN.BAT.
+TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_writes_their_commands)
+{
+    scratch_directory dir;
+    const std::string root = dir.path() + "/c";
+    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    dozen_games_make(dir, COLOURS);
+
+    command_result r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH
+                                        "' scan GAMES --into DATABASE.TXT)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("13 added, 0 kept, 2 skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/A Long Folder Name"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/NOTHING: no program"), std::string::npos) << r.err;
-    r = command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' check --strict --root .)");
+    r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH "' check --strict --root .)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("13 games on a 2 by 9 grid"), std::string::npos) << r.out << r.err;
 
@@ -525,30 +564,29 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     for (uint32_t c : COLOURS)
         EXPECT_GT(seen[c], 1500) << std::hex << c;
 
-    // A game chosen in the menu (its cursor moves first), and DOSBox runs the batch file the
-    // menu wrote: the game's program where it lies, and the batch file's way back after it.
+    for (const menu_choice &c : CHOICES)
+        menu_choose(dir, c);
+}
+
+// The same collection's chosen games run in DOSBox from the batch file the menu wrote: the
+// game's program where it lies, and the batch file's way back after it.
+TEST(scan_tool, the_games_chosen_in_a_scanned_collection_run_their_own_program_in_dosbox)
+{
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
+    scratch_directory dir;
+    const std::string root = dir.path() + "/c";
+    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    dozen_games_make(dir, COLOURS);
+    command_result r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH
+                                        "' scan GAMES --into DATABASE.TXT)");
+    ASSERT_EQ(r.status, 0) << r.err;
     fs::create_directory(dir.path() + "/home");
-    const struct {
-        const char *keys;
-        const char *batch;
-        const char *marker;   // what the game's program leaves
-    } CHOICES[] = {
-        {"", "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\n", "GAMES/ALPHA/ALPHA.RAN"},
-        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n",
-         "CD \\GAMES\\NESTED\\GAME\r\nGAME.COM\r\n", "GAMES/NESTED/GAME/GAME.RAN"},
-        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n140 tap NUM_DOWN\n",
-         "CD \\GAMES\\ZULU\r\nCALL ZULU.BAT\r\n", "GAMES/ZULU/ZULU.RAN"},
-    };
-    for (const auto &c : CHOICES) {
-        fs::remove(root + "/BRIVANE.INI");
-        dir.write("c/choose.txt", std::string(c.keys) + "200 tap RETURN\n");
-        r = command_run(dir,
-                        "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
-                        "BRIVANE_INPUT=choose.txt timeout 60 '" +
-                            std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
+    for (const menu_choice &c : CHOICES) {
+        menu_choose(dir, c);
         fs::remove(root + "/BACK.TXT");
+        // No window and no sound device in a test: SDL's stand-in drivers.
         r = command_run(dir, "HOME='" + dir.path() +
                                  "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
                                  "dosbox -c 'mount c \"" +
