@@ -80,14 +80,14 @@ std::string replace_refused(const std::string &path, const struct stat &st)
     return "";
 }
 
-// The new file takes the old one's owner where the user may give it (root may, others only
-// their own groups), then its mode: a private file stays private.
-void attributes_keep(int fd, const struct stat &st)
+// Gives the new file the old one's owner where the user may (root may; others may give only a
+// group of their own, and the file stays theirs otherwise, as every file they make), then its
+// mode, so that a private file stays private. False when the mode cannot be set.
+bool attributes_keep(int fd, const struct stat &st)
 {
     if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
-        errno = 0;   // the user's own: the best the user may do
-    if (fchmod(fd, st.st_mode & 07777) != 0)
-        errno = 0;   // the file is the user's and keeps 0600 from open
+        errno = 0;   // not the user's to give
+    return fchmod(fd, st.st_mode & 07777) == 0;
 }
 
 // All of the file at fd from its start into *bytes; false when it does not read.
@@ -186,9 +186,7 @@ bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_
         *error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    if (exists)
-        attributes_keep(fd, st);
-    bool written = all_written(fd, bytes) && fsync(fd) == 0;
+    bool written = (!exists || attributes_keep(fd, st)) && all_written(fd, bytes) && fsync(fd) == 0;
     int saved = errno;
     if (close(fd) != 0 && written) {
         written = false;
