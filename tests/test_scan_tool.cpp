@@ -305,7 +305,8 @@ TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_cha
     dir.write("BAD.TXT", "Game\n---SLOT--- a1\n");
     r = tool(dir, "scan GAMES --into BAD.TXT");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unexpected text near: ---SLOT---a1."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("BAD.TXT:2: Unexpected text near: ---SLOT---a1."), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("BAD.TXT does not read"), std::string::npos) << r.err;
     EXPECT_EQ(file_read(dir.path() + "/BAD.TXT"), "Game\n---SLOT--- a1\n");
 }
@@ -366,6 +367,10 @@ TEST(scan_tool, a_fifo_named_like_a_description_or_a_picture_is_passed_over)
                      "---ENDGAME---\r\n");
     EXPECT_NE(r.err.find("KEEN: the picture COVER.PNG does not read (cannot read "
                          "GAMES/KEEN/COVER.PNG: it is not a regular file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("KEEN: cannot read GAMES/KEEN/FILE_ID.DIZ: it is not a regular file; "
+                         "the name comes from the folder"),
               std::string::npos)
         << r.err;
 }

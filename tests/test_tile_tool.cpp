@@ -514,7 +514,7 @@ TEST(tile_tool, into_puts_the_picture_into_the_game_and_leaves_every_other_byte)
     } FAILURES[] = {
         {"tile red.png --into DATABASE.TXT Delta", "no game named \"Delta\""},
         {"tile red.png --into TWICE.TXT Alpha", "several games are named \"Alpha\""},
-        {"tile red.png --into BAD.TXT Alpha", "Unexpected text near: ---SLOT---a1."},
+        {"tile red.png --into BAD.TXT Alpha", "BAD.TXT:2: Unexpected text near: ---SLOT---a1."},
         {"tile missing.png --into DATABASE.TXT Alpha", "cannot read missing.png"},
         {"tile red.png --into MISSING.TXT Alpha", "cannot read MISSING.TXT"},
     };

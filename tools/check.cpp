@@ -2,9 +2,7 @@
 // then warns of what reads but will not work as meant: programs that are not there, games that
 // swallow the next one, bytes the font cannot draw or a batch file cannot hold.
 #include <dirent.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -467,55 +465,6 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     return out;
 }
 
-// The line the reader stops at with its message: the first that the walk of the file as the
-// reader takes it finds at fault; 0 when there is none (the file is not there, or memory ran
-// out).
-int fault_line_of(const char *filename)
-{
-    std::string bytes, error;
-    if (!tool_file_read(filename, &bytes, &error))
-        return 0;
-    for (const tool_database_line &l : tool_database_lines(bytes)) {
-        if (l.role == TOOL_LINE_FAULT)
-            return l.number;
-    }
-    return 0;
-}
-
-// The games of filename read with the launcher's reader, as
-// brivane_database_extract_items_from_file gives them. The reader's message goes to standard output
-// as the launcher prints it, byte for byte, after FILE:LINE: where it stopped at a line; it is
-// caught in a file in memory for that.
-llist games_read_with_line(const char *filename)
-{
-    std::fflush(stdout);
-    const int caught = memfd_create("brivane-check", MFD_CLOEXEC);
-    const int saved = caught >= 0 ? dup(STDOUT_FILENO) : -1;
-    if (saved < 0) {
-        if (caught >= 0)
-            close(caught);
-        return brivane_database_extract_items_from_file(filename);   // unprefixed, but said
-    }
-    dup2(caught, STDOUT_FILENO);
-    llist games = brivane_database_extract_items_from_file(filename);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string message;
-    char buffer[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(caught, buffer, sizeof buffer, at)) > 0; at += n)
-        message.append(buffer, static_cast<size_t>(n));
-    close(caught);
-    if (message.empty())
-        return games;
-    const int line = llist_is_empty(&games) ? fault_line_of(filename) : 0;
-    if (line > 0)
-        std::printf("%s:%d: ", filename, line);
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    return games;
-}
-
 }   // namespace
 
 // check [FILE] [--root DIR] [--strict]: gives 0 when the launcher reads the file (its listing on
@@ -559,7 +508,7 @@ int tool_check(int argc, char **argv)
 
     // The launcher's own path in two steps, so the games that do not fit can be named.
     int code = 0;
-    llist games = games_read_with_line(filename);
+    llist games = tool_database_read_to(filename, stdout);
     if (llist_is_empty(&games)) {
         std::fflush(stdout);
         std::fprintf(stderr,

@@ -1,6 +1,7 @@
 // common: what the tool's commands share besides writing files: reading a --scale, the colours
 // the launcher's palette shows, the default font, and the database read as the launcher reads
 // it, whole or line by line.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -131,6 +132,21 @@ bool games_match(const std::vector<tool_game_expected> &read,
     return true;
 }
 
+// The line the reader stops at with its message: the first that the walk of the file as the
+// reader takes it finds at fault; 0 when there is none (the file is not there, or memory ran
+// out).
+int fault_line_of(const char *filename)
+{
+    std::string bytes, error;
+    if (!tool_file_read(filename, &bytes, &error))
+        return 0;
+    for (const tool_database_line &l : tool_database_lines(bytes)) {
+        if (l.role == TOOL_LINE_FAULT)
+            return l.number;
+    }
+    return 0;
+}
+
 }   // namespace
 
 // A whole number from 1 to maximum, nothing after it; *out is untouched on failure.
@@ -198,21 +214,40 @@ bool tool_file_read(const std::string &path, std::string *bytes, std::string *er
 }
 
 // The database reader reports on standard output, as the launcher does before its screen is
-// set up; here its messages are errors like the tool's own, so they go to standard error.
-llist tool_database_read(const char *filename)
+// set up; its message is caught in a file in memory, to go to the stream asked for after the
+// line it stopped at.
+llist tool_database_read_to(const char *filename, std::FILE *messages)
 {
     std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int caught = memfd_create("brivane-tool", MFD_CLOEXEC);
+    const int saved = caught >= 0 ? dup(STDOUT_FILENO) : -1;
+    if (saved < 0) {
+        if (caught >= 0)
+            close(caught);
+        return brivane_database_extract_items_from_file(filename);   // said, if unplaced
+    }
+    dup2(caught, STDOUT_FILENO);
     llist games = brivane_database_extract_items_from_file(filename);
     std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string message;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(caught, buffer, sizeof buffer, at)) > 0; at += n)
+        message.append(buffer, static_cast<size_t>(n));
+    close(caught);
+    if (message.empty())
+        return games;
+    const int line = llist_is_empty(&games) ? fault_line_of(filename) : 0;
+    if (line > 0)
+        std::fprintf(messages, "%s:%d: ", filename, line);
+    std::fwrite(message.data(), 1, message.size(), messages);
+    std::fflush(messages);
     return games;
 }
+
+llist tool_database_read(const char *filename) { return tool_database_read_to(filename, stderr); }
 
 std::vector<tool_game_expected> tool_games_expected_of(const llist *games)
 {

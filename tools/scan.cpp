@@ -339,14 +339,15 @@ std::string diz_line_name(const std::string &line)
     return shows ? text : "";
 }
 
-std::string diz_name(const fs::path &folder, const std::vector<entry> &entries)
+// The name in the folder's FILE_ID.DIZ; empty when there is none, and when it does not read,
+// with the reason in *error.
+std::string diz_name(const fs::path &folder, const std::vector<entry> &entries, std::string *error)
 {
     for (const entry &e : entries) {
         if (e.directory || e.dos_name != DIZ_NAME)
             continue;
         // A FIFO under the name (a collection from a stranger) would wait for a writer.
-        std::string error;
-        std::FILE *f = tool_regular_file_open((folder / e.name).string(), &error);
+        std::FILE *f = tool_regular_file_open((folder / e.name).string(), error);
         if (!f)
             return "";
         std::string text(DIZ_READ_LIMIT, '\0');
@@ -671,9 +672,14 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
     g->play = main ? run_line(*main) : "";
     g->setup = setup ? run_line(*setup) : "";
 
-    g->name = diz_name(path, top);
+    std::string diz_error;
+    g->name = diz_name(path, top, &diz_error);
     if (g->name.empty() && programs == &inner)
-        g->name = diz_name(program_dir, inner);
+        g->name = diz_name(program_dir, inner, &diz_error);
+    if (g->name.empty() && !diz_error.empty()) {
+        bar->clear();
+        message_print(folder.name + ": " + diz_error + "; the name comes from the folder");
+    }
     // A folder's name may start with hyphens, which would make the line a comment.
     if (g->name.empty())
         g->name = diz_line_name(title_case(folder.name));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,9 +59,12 @@ std::string tool_font_default_path();
 // The whole file at path into *bytes; false with the reason in *error (*bytes untouched).
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error);
 
-// The games of a database read with the launcher's reader, its messages sent to standard
-// error. An empty list when it does not read; the caller releases the games with
+// The games of a database read with the launcher's reader, its message (as the launcher prints
+// it, byte for byte) sent to messages, after FILE:LINE: when the reader stopped at a line of
+// the file. An empty list when it does not read; the caller releases the games with
 // brivane_database_items_free.
+llist tool_database_read_to(const char *filename, std::FILE *messages);
+// The same with the messages on standard error, where they are errors like the tool's own.
 llist tool_database_read(const char *filename);
 
 // What the read-back check holds a game to: its name, its number of actions and its picture.
