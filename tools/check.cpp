@@ -412,12 +412,16 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
         case TOOL_LINE_GRAPHIC: picture.clear(); break;
         case TOOL_LINE_PICTURE: {
             // The reader ignores text after a complete picture: a name there is a game lost.
+            // Only a line that reads like a name before a marker is decoded up to: decoding
+            // at every line made a long file's check take minutes.
             uint8_t pixels[TILE_GRAPHIC_SIZE];
-            const bool complete = !picture.empty() && brivane_tile_graphic_from_base64(
-                                                          pixels, picture.c_str(),
-                                                          static_cast<uint16_t>(picture.size()));
+            const bool suspect = next && is_marker(next->role) && name_like(l.text);
+            const bool complete =
+                suspect && !picture.empty() &&
+                brivane_tile_graphic_from_base64(pixels, picture.c_str(),
+                                                 static_cast<uint16_t>(picture.size()));
             picture += l.text;
-            if (complete && next && is_marker(next->role) && name_like(l.text))
+            if (complete)
                 out.push_back({l.number, "\"" + l.text +
                                              "\" reads like a game's name after the "
                                              "end of the picture of \"" +
