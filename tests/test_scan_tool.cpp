@@ -103,7 +103,8 @@ TEST(scan_tool, each_kind_of_game_folder_gets_its_name_and_actions_in_dos_terms)
                    {"GAMES/PINBALL/PINBALL.EXE", "x"},
                    {"GAMES/PINBALL/PINBALL.COM", "x"},
                    {"GAMES/PINBALL/EDITOR.EXE", "a larger program"},
-                   // A host name in lower case: DOS shows it in upper case.
+                   // A host name in lower case: DOS shows it in upper case. A name from a
+                   // folder is in title case (a fixed fault: it stood in DOS's capitals).
                    {"GAMES/tetris/tetris.exe", "x"},
                    // Only an installer: only a Setup action.
                    {"GAMES/INST/INSTALL.EXE", "x"},
