@@ -1,6 +1,6 @@
 // common: what the tool's commands share besides writing files: reading a --scale, the colours
 // the launcher's palette shows, the default font, and the database read as the launcher reads
-// it, whole or line by line.
+// it, whole (its message after the line it stopped at), line by line, or back after a write.
 #include <sys/mman.h>
 #include <unistd.h>
 
