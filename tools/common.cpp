@@ -216,7 +216,7 @@ bool tool_file_read(const std::string &path, std::string *bytes, std::string *er
 // The database reader reports on standard output, as the launcher does before its screen is
 // set up; its message is caught in a file in memory, to go to the stream asked for after the
 // line it stopped at.
-llist tool_database_read_to(const char *filename, std::FILE *messages)
+void tool_reader_run(const char *filename, std::FILE *messages, const std::function<bool()> &read)
 {
     std::fflush(stdout);
     const int caught = memfd_create("brivane-tool", MFD_CLOEXEC);
@@ -224,10 +224,11 @@ llist tool_database_read_to(const char *filename, std::FILE *messages)
     if (saved < 0) {
         if (caught >= 0)
             close(caught);
-        return brivane_database_extract_items_from_file(filename);   // said, if unplaced
+        read();   // the message said on standard output, without its line
+        return;
     }
     dup2(caught, STDOUT_FILENO);
-    llist games = brivane_database_extract_items_from_file(filename);
+    const bool done = read();
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
@@ -238,12 +239,21 @@ llist tool_database_read_to(const char *filename, std::FILE *messages)
         message.append(buffer, static_cast<size_t>(n));
     close(caught);
     if (message.empty())
-        return games;
-    const int line = llist_is_empty(&games) ? fault_line_of(filename) : 0;
+        return;
+    const int line = done ? 0 : fault_line_of(filename);
     if (line > 0)
         std::fprintf(messages, "%s:%d: ", filename, line);
     std::fwrite(message.data(), 1, message.size(), messages);
     std::fflush(messages);
+}
+
+llist tool_database_read_to(const char *filename, std::FILE *messages)
+{
+    llist games{};
+    tool_reader_run(filename, messages, [&] {
+        games = brivane_database_extract_items_from_file(filename);
+        return !llist_is_empty(&games);
+    });
     return games;
 }
 

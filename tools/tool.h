@@ -59,6 +59,11 @@ std::string tool_font_default_path();
 // The whole file at path into *bytes; false with the reason in *error (*bytes untouched).
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error);
 
+// Runs read, a call of the launcher's database reader on filename that gives whether it read,
+// with the reader's message (as the launcher prints it, byte for byte) sent to messages, after
+// FILE:LINE: when the reader stopped at a line of the file.
+void tool_reader_run(const char *filename, std::FILE *messages, const std::function<bool()> &read);
+
 // The games of a database read with the launcher's reader, its message (as the launcher prints
 // it, byte for byte) sent to messages, after FILE:LINE: when the reader stopped at a line of
 // the file. An empty list when it does not read; the caller releases the games with
