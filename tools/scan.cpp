@@ -538,13 +538,13 @@ bool dir_dos_path(const std::string &dir, const char *into, std::string *dos_pat
     }
     const fs::path relative = target.lexically_relative(root);
     if (relative.empty() || *relative.begin() == "..") {
-        *error = into && !parent.empty()
-                     ? dir + " is not inside " + parent.string() +
-                           ", the collection's root (the directory of " + into +
-                           ", which DOSBox mounts as C:): the games' commands could not reach it"
-                     : dir + " is not inside this directory, the collection's root (the "
-                             "directory DOSBox mounts as C:): run scan there, or name the "
-                             "database there with --into";
+        *error = into ? dir + " is not inside " +
+                            (parent.empty() ? std::string("this directory") : parent.string()) +
+                            ", the collection's root (the directory of " + into +
+                            ", which DOSBox mounts as C:): the games' commands could not reach it"
+                      : dir + " is not inside this directory, the collection's root (the "
+                              "directory DOSBox mounts as C:): run scan there, or name the "
+                              "collection's database with --into";
         return false;
     }
     dos_path->clear();
