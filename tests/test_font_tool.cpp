@@ -1,5 +1,7 @@
 // Tests of brivane-tool font: the program's font it makes keeps the CHR file's rules and sits in
 // the status bar's message line; fonts at other sizes, the preview, the errors and the help.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +21,7 @@ constexpr int GLYPHS = 94;
 // Runs brivane-tool with the arguments (already quoted for the shell) in directory dir.
 command_result tool(const scratch_directory &dir, const std::string &arguments)
 {
-    return command_run(dir, "'" BRIVANE_TOOL_PATH "' " + arguments);
+    return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
 std::string font_arguments(int pixels, const std::string &out)
@@ -248,4 +250,16 @@ TEST(font_tool, explains_itself)
         EXPECT_NE(r.out.find("--preview OUT.png"), std::string::npos) << arguments;
         EXPECT_EQ(r.err, "") << arguments;
     }
+}
+
+// Fixed fault: a FIFO given as the TrueType font kept font waiting for a writer.
+TEST(font_tool, a_font_that_is_no_regular_file_is_refused_without_waiting)
+{
+    scratch_directory dir;
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.ttf").c_str(), 0644), 0);
+    command_result r = tool(dir, "font pipe.ttf 10 OUT.CHR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read pipe.ttf: it is not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/OUT.CHR"));
 }

@@ -4,6 +4,9 @@
 // runs.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +22,7 @@ namespace fs = std::filesystem;
 
 command_result tool(const scratch_directory &dir, const std::string &arguments)
 {
-    return command_run(dir, "'" BRIVANE_TOOL_PATH "' " + arguments);
+    return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
 // Files under the scratch directory: path -> contents.
@@ -100,26 +103,27 @@ TEST(scan_tool, each_kind_of_game_folder_gets_its_name_and_actions_in_dos_terms)
                    {"GAMES/PINBALL/PINBALL.EXE", "x"},
                    {"GAMES/PINBALL/PINBALL.COM", "x"},
                    {"GAMES/PINBALL/EDITOR.EXE", "a larger program"},
-                   // A host name in lower case: DOS shows it in upper case.
+                   // A host name in lower case: DOS shows it in upper case. A name from a
+                   // folder is in title case (a fixed fault: it stood in DOS's capitals).
                    {"GAMES/tetris/tetris.exe", "x"},
                    // Only an installer: only a Setup action.
                    {"GAMES/INST/INSTALL.EXE", "x"},
                });
     command_result r = tool(dir, "scan GAMES");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "ARCADE\r\n---ACTION--- Play\r\nCD \\GAMES\\ARCADE\r\nCALL START.BAT\r\n"
+    EXPECT_EQ(r.out, "Arcade\r\n---ACTION--- Play\r\nCD \\GAMES\\ARCADE\r\nCALL START.BAT\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "DOOM\r\n---ACTION--- Play\r\nCD \\GAMES\\DOOM\\DOOM2\r\nDOOM2.EXE\r\n"
+                     "Doom\r\n---ACTION--- Play\r\nCD \\GAMES\\DOOM\\DOOM2\r\nDOOM2.EXE\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "INST\r\n---ACTION--- Setup\r\nCD \\GAMES\\INST\r\nINSTALL.EXE\r\n"
+                     "Inst\r\n---ACTION--- Setup\r\nCD \\GAMES\\INST\r\nINSTALL.EXE\r\n"
                      "---ENDGAME---\r\n\r\n"
                      "Commander Keen 4\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
                      "---ACTION--- Setup\r\nCD \\GAMES\\KEEN\r\nSETUP.EXE\r\n---ENDGAME---\r\n\r\n"
-                     "MIX\r\n---ACTION--- Play\r\nCD \\GAMES\\MIX\r\nLARGE.EXE\r\n"
+                     "Mix\r\n---ACTION--- Play\r\nCD \\GAMES\\MIX\r\nLARGE.EXE\r\n"
                      "---ACTION--- Setup\r\nCD \\GAMES\\MIX\r\nSOUND.EXE\r\n---ENDGAME---\r\n\r\n"
-                     "PINBALL\r\n---ACTION--- Play\r\nCD \\GAMES\\PINBALL\r\nPINBALL.COM\r\n"
+                     "Pinball\r\n---ACTION--- Play\r\nCD \\GAMES\\PINBALL\r\nPINBALL.COM\r\n"
                      "---ENDGAME---\r\n\r\n"
-                     "tetris\r\n---ACTION--- Play\r\nCD \\GAMES\\TETRIS\r\nTETRIS.EXE\r\n"
+                     "Tetris\r\n---ACTION--- Play\r\nCD \\GAMES\\TETRIS\r\nTETRIS.EXE\r\n"
                      "---ENDGAME---\r\n");
     EXPECT_EQ(r.err, "brivane-tool scan: 7 added, 0 kept, 0 skipped\n");
 
@@ -193,7 +197,7 @@ TEST(scan_tool, a_name_from_file_id_diz_reads_back_as_written)
         {"a tab is a space; runs of spaces are one", "\tSpace\t \tTrader\n", "Space Trader"},
         {"a long line is cut to what the reader keeps", long_line + "\n", std::string(89, 'x')},
         {"a cut leaves no space at the end", std::string(88, 'y') + " z\n", std::string(88, 'y')},
-        {"nothing to show: the folder's name", "\r\n\xC4\xC4\xC4\r\n", "GAME"},
+        {"nothing to show: the folder's name", "\r\n\xC4\xC4\xC4\r\n", "Game"},
     };
     for (const auto &c : CASES) {
         scratch_directory dir;
@@ -245,11 +249,11 @@ TEST(scan_tool, the_picture_comes_from_picdir_or_the_folder_by_name_else_the_lar
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("BROKEN: the picture COVER.PNG does not read"), std::string::npos)
         << r.err;
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "NAMED"), RED);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "SIZED"), GREEN);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "OWN"), BLUE);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "BROKEN"), YELLOW);
-    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "NONE"), 0xFFFFFFFFu);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Named"), RED);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Sized"), GREEN);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Own"), BLUE);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "Broken"), YELLOW);
+    EXPECT_EQ(tile_colour(dir, "DATABASE.TXT", "None"), 0xFFFFFFFFu);
 }
 
 TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_changes_nothing)
@@ -281,11 +285,11 @@ TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_cha
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "brivane-tool scan: 1 added, 2 kept, 0 skipped\n");
     const std::string after = file_read(dir.path() + "/DATABASE.TXT");
-    EXPECT_EQ(after, before + "\n---ENDGAME---\n\nNEW\n---ACTION--- Play\nCD \\GAMES\\NEW\n"
+    EXPECT_EQ(after, before + "\n---ENDGAME---\n\nNew\n---ACTION--- Play\nCD \\GAMES\\NEW\n"
                               "NEW.COM\n---ENDGAME---\n");
     command_result check = tool(dir, "check --strict --root .");
     EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.out, "C2 Keen (my copy)\nC3 Doom\nC4 NEW\n3 games on a 3 by 4 grid\n");
+    EXPECT_EQ(check.out, "C2 Keen (my copy)\nC3 Doom\nC4 New\n3 games on a 3 by 4 grid\n");
 
     // Nothing new: the file is not touched at all.
     struct stat first {};
@@ -302,7 +306,8 @@ TEST(scan_tool, into_keeps_the_file_byte_for_byte_appends_new_games_and_then_cha
     dir.write("BAD.TXT", "Game\n---SLOT--- a1\n");
     r = tool(dir, "scan GAMES --into BAD.TXT");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unexpected text near: ---SLOT---a1."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("BAD.TXT:2: Unexpected text near: ---SLOT---a1."), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("BAD.TXT does not read"), std::string::npos) << r.err;
     EXPECT_EQ(file_read(dir.path() + "/BAD.TXT"), "Game\n---SLOT--- a1\n");
 }
@@ -314,7 +319,7 @@ TEST(scan_tool, a_dry_run_lists_what_would_be_added_and_writes_nothing)
     dir.write("DATABASE.TXT", "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n");
     command_result r = tool(dir, "scan GAMES --into DATABASE.TXT --dry-run");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\\GAMES\\NEW\tNEW\n");
+    EXPECT_EQ(r.out, "\\GAMES\\NEW\tNew\n");
     EXPECT_EQ(r.err,
               "brivane-tool scan: 1 added, 1 kept, 0 skipped (a dry run: nothing written)\n");
     EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"),
@@ -322,6 +327,126 @@ TEST(scan_tool, a_dry_run_lists_what_would_be_added_and_writes_nothing)
     r = tool(dir, "scan GAMES --into NEW.TXT --dry-run");
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(fs::exists(dir.path() + "/NEW.TXT"));
+}
+
+// Fixed fault: run from outside the collection, scan counted the DOS paths from the current
+// directory (CD \\C\\GAMES\\KEEN), which DOSBox, mounting the database's directory as C:,
+// cannot reach.
+TEST(scan_tool, into_a_database_elsewhere_counts_the_dos_paths_from_its_directory)
+{
+    scratch_directory dir;
+    files_make(dir, {{"c/GAMES/KEEN/KEEN.EXE", "x"}, {"OTHER/ZED/ZED.EXE", "x"}});
+    command_result r = tool(dir, "scan c/GAMES --into c/DATABASE.TXT");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string made = "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
+                             "---ENDGAME---\r\n";
+    EXPECT_EQ(file_read(dir.path() + "/c/DATABASE.TXT"), made);
+    r = tool(dir, "check --strict --root c c/DATABASE.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // Games outside the database's directory: no command of it could reach them.
+    r = tool(dir, "scan OTHER --into c/DATABASE.TXT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("OTHER is not inside c, the collection's root (the directory of "
+                         "c/DATABASE.TXT"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/c/DATABASE.TXT"), made);
+}
+
+// Fixed fault: a FIFO under the name of a description or a picture (a collection from a
+// stranger is enough) kept scan waiting for a writer for good.
+TEST(scan_tool, a_fifo_named_like_a_description_or_a_picture_is_passed_over)
+{
+    scratch_directory dir;
+    files_make(dir, {{"GAMES/KEEN/KEEN.EXE", "x"}});
+    for (const char *name : {"GAMES/KEEN/FILE_ID.DIZ", "GAMES/KEEN/COVER.PNG"})
+        ASSERT_EQ(mkfifo((dir.path() + "/" + name).c_str(), 0644), 0) << name;
+    command_result r = tool(dir, "scan GAMES");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Keen\r\n---ACTION--- Play\r\nCD \\GAMES\\KEEN\r\nKEEN.EXE\r\n"
+                     "---ENDGAME---\r\n");
+    EXPECT_NE(r.err.find("KEEN: the picture COVER.PNG does not read (cannot read "
+                         "GAMES/KEEN/COVER.PNG: it is not a regular file)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("KEEN: cannot read GAMES/KEEN/FILE_ID.DIZ: it is not a regular file; "
+                         "the name comes from the folder"),
+              std::string::npos)
+        << r.err;
+}
+
+// Fixed fault: folders' names went to the terminal as they are: an escape sequence in one
+// reached the terminal, a newline split its message in two.
+TEST(scan_tool, names_in_messages_show_their_control_bytes_escaped)
+{
+    scratch_directory dir;
+    files_make(dir, {{"GAMES/A\x1B[2JB/GAME.EXE", "x"}, {"GAMES/TWO\nLINES/GAME.EXE", "x"}});
+    command_result r = tool(dir, "scan GAMES");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("skipped GAMES/A\\x1B[2JB: \"A\\x1B[2JB\" holds"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("skipped GAMES/TWO\\x0ALINES: \"TWO\\x0ALINES\" holds"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+    // Each message one line of its own: the two skips and the summary.
+    size_t lines = 0;
+    for (size_t at = 0; (at = r.err.find("brivane-tool scan: ", at)) != std::string::npos; at++)
+        EXPECT_TRUE(at == 0 || r.err[at - 1] == '\n') << r.err;
+    for (char c : r.err)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 3u) << r.err;
+}
+
+// Fixed faults: the last game's undecodable picture, which the reader passes over while that
+// game ends the file, and a disk with no room for the new file, were both reported as "the new
+// blocks would not read back as written".
+TEST(scan_tool, what_keeps_the_games_from_being_added_is_named_and_the_file_kept)
+{
+    scratch_directory dir;
+    for (int i = 0; i < 40; i++)
+        files_make(dir, {{"GAMES/GAME" + std::to_string(i) + "/GAME.EXE", "x"}});
+    const std::string broken = "Old\n---ACTION--- Play\nOLD.EXE\n---GRAPHIC---\n!!!!\n";
+    dir.write("DATABASE.TXT", broken);
+    command_result r = tool(dir, "scan GAMES --into DATABASE.TXT");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("DATABASE.TXT:4: the picture of its last game, \"Old\", does not "
+                         "decode"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), broken);
+
+    // A file size limit of 1 KB stands for a full disk: the new file is written beside the old
+    // one and read back from there, so that its own write names the cause.
+    const std::string fine = "Old\n---ACTION--- Play\nOLD.EXE\n---ENDGAME---\n";
+    dir.write("DATABASE.TXT", fine);
+    r = command_run(dir,
+                    "(ulimit -f 1; trap '' XFSZ; TMPDIR=/nonexistent timeout 60 '" BRIVANE_TOOL_PATH
+                    "' scan GAMES --into DATABASE.TXT)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write DATABASE.TXT: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("read back"), std::string::npos) << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), fine);
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"DATABASE.TXT", "GAMES", "stderr", "stdout"}));
+}
+
+TEST(scan_tool, past_one_grid_it_says_how_many_the_launcher_shows)
+{
+    scratch_directory dir;
+    std::string text;
+    for (int i = 0; i < 234; i++)
+        text += "Game " + std::to_string(i) + "\n---ACTION--- Play\nG.EXE\n---ENDGAME---\n";
+    dir.write("DATABASE.TXT", text);
+    files_make(dir, {{"GAMES/NEW1/NEW1.EXE", "x"}, {"GAMES/NEW2/NEW2.EXE", "x"}});
+    command_result r = tool(dir, "scan GAMES --into DATABASE.TXT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("236 games, and one grid holds 234: the launcher shows the first 234 "
+                         "and leaves out the other 2"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
@@ -340,20 +465,13 @@ TEST(scan_tool, explains_the_main_program_rule_and_refuses_wrong_arguments)
     EXPECT_EQ(tool(dir, "scan MISSING").status, 1);
 }
 
-// From an empty directory with a folder of a dozen made-up games, one scan gives a database
-// that passes check, whose every game shows in the menu with its picture, and whose chosen
-// games' programs DOSBox runs: an .EXE, a .COM in a folder inside, a batch file.
-TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the_right_program)
+namespace {
+
+// A folder of a dozen made-up games under c/ of dir, each with a program that leaves a marker
+// of its own where it runs: an .EXE, a .COM in a folder inside, a batch file; seven with
+// pictures in the colours given, which the menu shows exactly; and the font beside them.
+void dozen_games_make(const scratch_directory &dir, const uint32_t (&colours)[7])
 {
-    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
-    scratch_directory dir;
-    const std::string root = dir.path() + "/c";
-    fs::create_directories(root);
-    // Seven pictures in colours the menu shows exactly; every game a program that leaves a
-    // marker of its own where it runs.
-    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
-                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
     const char *const GAMES[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA",  "ECHO", "FOXTROT",
                                  "GOLF",  "HOTEL", "INDIA",   "JULIET", "KILO"};
     std::map<std::string, std::string> files;
@@ -371,16 +489,62 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     files["c/GAMES/NOTHING/README.TXT"] = "no program here";
     files_make(dir, files);
     for (int i = 0; i < 7; i++)
-        picture_make(dir, "c/GAMES/" + std::string(GAMES[i]) + "/cover.png", 152, 72, COLOURS[i]);
+        picture_make(dir, "c/GAMES/" + std::string(GAMES[i]) + "/cover.png", 152, 72, colours[i]);
     dir.write("c/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+}
 
-    command_result r =
-        command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' scan GAMES --into DATABASE.TXT)");
+// A game chosen in the menu (its cursor moves first, by the keys of an input script), and the
+// batch file the menu writes for it: the game's program where it lies, and what the program
+// leaves when it runs.
+struct menu_choice {
+    const char *keys;
+    const char *batch;
+    const char *marker;
+};
+
+constexpr menu_choice CHOICES[] = {
+    {"", "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\n", "GAMES/ALPHA/ALPHA.RAN"},
+    {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n",
+     "CD \\GAMES\\NESTED\\GAME\r\nGAME.COM\r\n", "GAMES/NESTED/GAME/GAME.RAN"},
+    {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n140 tap NUM_DOWN\n",
+     "CD \\GAMES\\ZULU\r\nCALL ZULU.BAT\r\n", "GAMES/ZULU/ZULU.RAN"},
+};
+
+// Chooses the game in the headless menu in c/ and records a failure unless the menu wrote the
+// batch file the choice expects.
+void menu_choose(const scratch_directory &dir, const menu_choice &c)
+{
+    const std::string root = dir.path() + "/c";
+    fs::remove(root + "/BRIVANE.INI");
+    dir.write("c/choose.txt", std::string(c.keys) + "200 tap RETURN\n");
+    command_result r = command_run(
+        dir, "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
+             "BRIVANE_INPUT=choose.txt timeout 60 '" +
+                 std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
+}
+
+}   // namespace
+
+// From an empty directory with a folder of a dozen made-up games, one scan gives a database
+// that passes check, whose every game shows in the menu with its picture, and whose chosen
+// games the menu writes into VANERUN.BAT.
+TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_writes_their_commands)
+{
+    scratch_directory dir;
+    const std::string root = dir.path() + "/c";
+    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    dozen_games_make(dir, COLOURS);
+
+    command_result r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH
+                                        "' scan GAMES --into DATABASE.TXT)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("13 added, 0 kept, 2 skipped"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/A Long Folder Name"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("skipped GAMES/NOTHING: no program"), std::string::npos) << r.err;
-    r = command_run(dir, "(cd c && '" BRIVANE_TOOL_PATH "' check --strict --root .)");
+    r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH "' check --strict --root .)");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("13 games on a 2 by 9 grid"), std::string::npos) << r.out << r.err;
 
@@ -406,30 +570,29 @@ TEST(scan_tool, a_dozen_made_up_games_become_a_menu_that_shows_them_and_runs_the
     for (uint32_t c : COLOURS)
         EXPECT_GT(seen[c], 1500) << std::hex << c;
 
-    // A game chosen in the menu (its cursor moves first), and DOSBox runs the batch file the
-    // menu wrote: the game's program where it lies, and the batch file's way back after it.
+    for (const menu_choice &c : CHOICES)
+        menu_choose(dir, c);
+}
+
+// The same collection's chosen games run in DOSBox from the batch file the menu wrote: the
+// game's program where it lies, and the batch file's way back after it.
+TEST(scan_tool, the_games_chosen_in_a_scanned_collection_run_their_own_program_in_dosbox)
+{
+    if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "DOSBox is not installed (apt-get install dosbox)";
+    scratch_directory dir;
+    const std::string root = dir.path() + "/c";
+    const uint32_t COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                                0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    dozen_games_make(dir, COLOURS);
+    command_result r = command_run(dir, "(cd c && timeout 60 '" BRIVANE_TOOL_PATH
+                                        "' scan GAMES --into DATABASE.TXT)");
+    ASSERT_EQ(r.status, 0) << r.err;
     fs::create_directory(dir.path() + "/home");
-    const struct {
-        const char *keys;
-        const char *batch;
-        const char *marker;   // what the game's program leaves
-    } CHOICES[] = {
-        {"", "CD \\GAMES\\ALPHA\r\nALPHA.EXE\r\n", "GAMES/ALPHA/ALPHA.RAN"},
-        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n",
-         "CD \\GAMES\\NESTED\\GAME\r\nGAME.COM\r\n", "GAMES/NESTED/GAME/GAME.RAN"},
-        {"110 tap NUM_RIGHT\n120 tap NUM_DOWN\n130 tap NUM_DOWN\n140 tap NUM_DOWN\n",
-         "CD \\GAMES\\ZULU\r\nCALL ZULU.BAT\r\n", "GAMES/ZULU/ZULU.RAN"},
-    };
-    for (const auto &c : CHOICES) {
-        fs::remove(root + "/BRIVANE.INI");
-        dir.write("c/choose.txt", std::string(c.keys) + "200 tap RETURN\n");
-        r = command_run(dir,
-                        "(cd c && env -u BRIVANE_DOS_PATH -u BRIVANE_CAPTURE BRIVANE_HOST=headless "
-                        "BRIVANE_INPUT=choose.txt timeout 60 '" +
-                            std::string(BRIVANE_LAUNCHER_PATH) + "' -WITHINBATCH)");
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(file_read(root + "/VANERUN.BAT"), std::string(c.batch) + "C:\r\nCD C:\\\r\n");
+    for (const menu_choice &c : CHOICES) {
+        menu_choose(dir, c);
         fs::remove(root + "/BACK.TXT");
+        // No window and no sound device in a test: SDL's stand-in drivers.
         r = command_run(dir, "HOME='" + dir.path() +
                                  "/home' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
                                  "dosbox -c 'mount c \"" +

@@ -1,5 +1,7 @@
 // Tests of brivane-tool sheet: the grid's size, the pictures from the file and the ones made
 // from names, the vacant slots and the checkerboard, the reader's errors.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -31,7 +33,7 @@ std::string one_colour_section(uint8_t colour)
 
 command_result tool(const scratch_directory &dir, const std::string &arguments)
 {
-    return command_run(dir, "'" BRIVANE_TOOL_PATH "' sheet " + arguments);
+    return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' sheet " + arguments);
 }
 
 // A pictured game in A1 and one without a picture in B2, so A2 and B1 stand vacant.
@@ -107,7 +109,8 @@ TEST(tool_sheet, a_faulty_database_gives_the_readers_message_and_no_picture)
     dir.write("DATABASE.TXT", "G\n---SLOT--- a1\n");
     command_result r = tool(dir, "sheet.png");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Unexpected text near: ---SLOT---a1. Please check syntax.\r\n");
+    EXPECT_EQ(r.out,
+              "DATABASE.TXT:2: Unexpected text near: ---SLOT---a1. Please check syntax.\r\n");
     EXPECT_NE(r.err.find("no games"), std::string::npos) << r.err;
     EXPECT_EQ(png_read(dir.path() + "/sheet.png").width, 0);
 
@@ -144,4 +147,22 @@ TEST(tool_sheet, an_installed_tool_draws_with_the_font_installed_beside_it)
                              collection + "/DATABASE.TXT'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// Fixed fault: a FIFO under the font's name, beside the database or given with --font, kept
+// sheet waiting for a writer.
+TEST(tool_sheet, a_font_that_is_no_regular_file_is_passed_over_or_refused_without_waiting)
+{
+    scratch_directory dir;
+    dir.write("DATABASE.TXT", "Alpha\n---ACTION--- Play\nA.EXE\n---ENDGAME---\n");
+    ASSERT_EQ(mkfifo((dir.path() + "/VEVA12.CHR").c_str(), 0644), 0);
+    command_result r = tool(dir, "sheet.png");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(png_read(dir.path() + "/sheet.png").width, 0);
+    r = tool(dir, "DATABASE.TXT other.png --font VEVA12.CHR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the font VEVA12.CHR (cannot read VEVA12.CHR: it is not a "
+                         "regular file)"),
+              std::string::npos)
+        << r.err;
 }

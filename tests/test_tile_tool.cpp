@@ -1,5 +1,7 @@
 // Tests of brivane-tool tile and untile: pictures made from images read back through the
 // launcher's own database reader, each encoding, the scaling and colours, the errors.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -512,7 +514,7 @@ TEST(tile_tool, into_puts_the_picture_into_the_game_and_leaves_every_other_byte)
     } FAILURES[] = {
         {"tile red.png --into DATABASE.TXT Delta", "no game named \"Delta\""},
         {"tile red.png --into TWICE.TXT Alpha", "several games are named \"Alpha\""},
-        {"tile red.png --into BAD.TXT Alpha", "Unexpected text near: ---SLOT---a1."},
+        {"tile red.png --into BAD.TXT Alpha", "BAD.TXT:2: Unexpected text near: ---SLOT---a1."},
         {"tile missing.png --into DATABASE.TXT Alpha", "cannot read missing.png"},
         {"tile red.png --into MISSING.TXT Alpha", "cannot read MISSING.TXT"},
     };
@@ -524,4 +526,38 @@ TEST(tile_tool, into_puts_the_picture_into_the_game_and_leaves_every_other_byte)
     EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), after);
     EXPECT_EQ(file_read(dir.path() + "/TWICE.TXT"), "Alpha\n---ENDGAME---\nAlpha\n");
     EXPECT_EQ(tool(dir, "tile red.png --into DATABASE.TXT").status, 2);
+}
+
+// Fixed fault: a comment line between the lines of the picture that --into replaces went with
+// them.
+TEST(tile_tool, into_keeps_the_comments_and_blank_lines_between_the_lines_it_replaces)
+{
+    scratch_directory dir;
+    picture_write(dir, "red.png", solid(76, 36, {255, 0, 0}));
+    picture_write(dir, "blue.png", solid(76, 36, {0, 0, 255}));
+    const std::string blue = section_text(tile(dir, "blue.png"));
+    const std::string red = tile(dir, "red.png");
+    // The blue picture's text in two lines with a comment and a blank line between them, and a
+    // second picture section, which goes, with a comment inside that stays.
+    const std::string head = "Alpha\n---ACTION--- Play\nALPHA.EXE\n";
+    const std::string first_half = blue.substr(0, 200), second_half = blue.substr(200);
+    dir.write("DATABASE.TXT", head + "---GRAPHIC---\n" + first_half + "\n--- the left half\n\n" +
+                                  second_half + "\n---GRAPHIC---\n" + first_half + "\n--- again\n" +
+                                  second_half + "\n---ENDGAME---\n");
+    command_result r = tool(dir, "tile red.png --into DATABASE.TXT Alpha");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"),
+              head + red + "--- the left half\n\n--- again\n---ENDGAME---\n");
+}
+
+// Fixed fault: a FIFO given as the image kept tile waiting for a writer for good.
+TEST(tile_tool, an_image_that_is_no_regular_file_is_refused_without_waiting)
+{
+    scratch_directory dir;
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.png").c_str(), 0644), 0);
+    command_result r = command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' tile pipe.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read pipe.png: it is not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }

@@ -18,8 +18,9 @@ TEST(tool_check, lists_the_games_in_walking_order_and_sums_up)
 {
     scratch_directory dir;
     dir.write("DATABASE.TXT", "Alpha\n---ACTION--- Play\nALPHA.EXE\n---ENDGAME---\n"
-                              "Zed\n---SLOT--- B1\n---ENDGAME---\n"
-                              "Beta\r\n---SLOT--- A2\r\n---ENDGAME---\r\n");
+                              "Zed\n---SLOT--- B1\n---ACTION--- Play\nZED.EXE\n---ENDGAME---\n"
+                              "Beta\r\n---SLOT--- A2\r\n---ACTION--- Play\r\nBETA.EXE\r\n"
+                              "---ENDGAME---\r\n");
     command_result r = tool(dir, "check");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A1 Alpha\nA2 Beta\nB1 Zed\n3 games on a 2 by 2 grid\n");
@@ -35,15 +36,37 @@ TEST(tool_check, reads_the_file_it_is_given)
     EXPECT_EQ(r.out, "C2 Only\n1 games on a 3 by 2 grid\n");
 }
 
-TEST(tool_check, prints_the_readers_message_on_failure)
+// Fixed fault: the reader's message came without the line it stopped at, which a long file
+// leaves to be searched for by hand.
+TEST(tool_check, prints_the_readers_message_on_failure_after_the_line_it_stopped_at)
 {
     scratch_directory dir;
-    dir.write("DATABASE.TXT", "G\n---SLOT--- a1\n");
-    command_result r = tool(dir, "check");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Unexpected text near: ---SLOT---a1. Please check syntax.\r\n");
+    const struct {
+        std::string text;
+        const char *out;
+    } CASES[] = {
+        {"G\n---SLOT--- a1\n",
+         "DATABASE.TXT:2: Unexpected text near: ---SLOT---a1. Please check syntax.\r\n"},
+        {"--- a note\n\n---ACTION--- Play\n",
+         "DATABASE.TXT:3: Unexpected text near: ---ACTION---Play. Expected game name.\r\n"},
+        {"G\r\n---ACTION--- Play\r\nG.EXE\r\n---ENDGAME---\r\nH\r\nstray\r\n",
+         "DATABASE.TXT:6: Unexpected text near: stray.\r\n"},
+        {"G\n---SLOT--- A1\n---SLOT--- A2\n",
+         "DATABASE.TXT:3: G has too many ---SLOT--- lines.\r\n"},
+        {"G\n---GRAPHIC---\n!!!!\n\n---ENDGAME---\n",
+         "DATABASE.TXT:5: Failure decoding base64 encoded image for G.\r\n"},
+        {"G\n---GRAPHIC---\n" + std::string(3000, 'A') + "\n" + std::string(700, 'A') + "\n",
+         "DATABASE.TXT:4: Base64 encoded text exceeds known sanity limits for G.\r\n"},
+        {std::string("G\n\0x\n", 5), "DATABASE.TXT:2: Error reading near .\r\n"},
+    };
+    for (const auto &c : CASES) {
+        dir.write("DATABASE.TXT", c.text);
+        command_result r = tool(dir, "check");
+        EXPECT_EQ(r.status, 1) << c.out;
+        EXPECT_EQ(r.out, c.out);
+    }
 
-    r = tool(dir, "check missing.txt");
+    command_result r = tool(dir, "check missing.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Couldn't acquire file missing.txt.\r\n");
     EXPECT_NE(r.err.find("no games"), std::string::npos) << r.err;
@@ -106,6 +129,9 @@ TEST(tool_check, warns_on_standard_error_with_the_line_of_what_reads_but_will_no
          "DATABASE.TXT:4: warning: \"Beta\" reads like a game's name after the end of the picture "
          "of \"Alpha\": "
          "is a ---ENDGAME--- missing before it?"},
+        // Fixed fault: a game with nothing to choose in its pane passed --strict.
+        {"a game with no actions", "Alpha\n---ACTION--- Play\nA.EXE\n---ENDGAME---\nBeta\n",
+         "DATABASE.TXT:5: warning: \"Beta\" has no ---ACTION---"},
         {"a space in a picture", "Alpha\n---GRAPHIC---\n" + std::string(3000, 'A') + " AAAA\n",
          "DATABASE.TXT:3: warning: a line of the picture of \"Alpha\" holds characters that are "
          "not base64"},
@@ -134,11 +160,11 @@ TEST(tool_check, warnings_leave_the_listing_the_message_and_the_exit_code_as_the
     dir.write("DATABASE.TXT", "\xEF\xBB\xBF---\r\nAlpha\r\n");
     r = tool(dir, "check");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Unexpected text near: Alpha.\r\n");
+    EXPECT_EQ(r.out, "DATABASE.TXT:2: Unexpected text near: Alpha.\r\n");
     EXPECT_NE(r.err.find("DATABASE.TXT:1: warning: the file starts with a byte-order mark"),
               std::string::npos)
         << r.err;
-    dir.write("DATABASE.TXT", "Alpha\r\n---ENDGAME---\r\n");
+    dir.write("DATABASE.TXT", "Alpha\r\n---ACTION--- Play\r\nA.EXE\r\n---ENDGAME---\r\n");
     r = tool(dir, "check --strict");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

@@ -1,5 +1,6 @@
-// Tests of where brivane-tool's output goes: files replaced whole, devices, pipes and links
-// written through, and a standard output that cannot take what is printed.
+// Tests of where brivane-tool's output goes: files replaced whole with their mode and links,
+// read-only ones refused, devices, pipes and links written through, and a standard output that
+// cannot take what is printed.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -90,4 +91,84 @@ TEST(tool_output, standard_output_that_cannot_be_written_fails_with_a_message)
     command_result fine = tool(dir, "check");
     EXPECT_EQ(fine.status, 0);
     EXPECT_EQ(fine.err, "");
+}
+
+// Fixed faults: a file the tool replaces came out 0644 whatever it was: a read-only (0444) one
+// was replaced with exit code 0, a private (0600) one was opened to all, and a file of two
+// links was split from its other name.
+TEST(tool_output, a_replaced_file_keeps_its_mode_and_links_and_a_read_only_one_is_refused)
+{
+    const struct {
+        const char *arguments;
+        const char *target;
+    } COMMANDS[] = {
+        {"scan GAMES --into DATABASE.TXT", "DATABASE.TXT"},
+        {"tile blue.png --into DATABASE.TXT Alpha", "DATABASE.TXT"},
+        {"untile DATABASE.TXT Alpha OUT.png", "OUT.png"},
+    };
+    const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+    // A fresh collection for each run: a game with a red picture, a folder of a new game, a
+    // blue picture and an old OUT.png.
+    auto collection = [&](const scratch_directory &dir) {
+        ASSERT_TRUE(png_write(dir.path() + "/red.png", 1, 1, red));
+        ASSERT_TRUE(png_write(dir.path() + "/blue.png", 1, 1, blue));
+        command_result section = tool(dir, "tile red.png");
+        ASSERT_EQ(section.status, 0) << section.err;
+        dir.write("DATABASE.TXT",
+                  "Alpha\n---ACTION--- Play\nALPHA.EXE\n" + section.out + "---ENDGAME---\n");
+        std::filesystem::create_directories(dir.path() + "/GAMES/NEW");
+        dir.write("GAMES/NEW/NEW.EXE", "x");
+        dir.write("OUT.png", "old");
+    };
+    for (const auto &c : COMMANDS) {
+        for (mode_t mode : {0600, 0640, 0444}) {
+            SCOPED_TRACE(std::string(c.arguments) + " on mode " + std::to_string(mode));
+            scratch_directory dir;
+            collection(dir);
+            const std::string target = dir.path() + "/" + c.target;
+            const std::string before = file_read(target);
+            ASSERT_EQ(chmod(target.c_str(), mode), 0);
+            // Root may give a file to another: the owner stays too.
+            constexpr uid_t NOBODY = 65534;
+            const bool given = geteuid() == 0 && chown(target.c_str(), NOBODY, NOBODY) == 0;
+            command_result r = tool(dir, c.arguments);
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            if (given) {
+                EXPECT_EQ(st.st_uid, NOBODY);
+            }
+            if (mode == 0444) {
+                // Refused even where root may write anything: it was made read-only.
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find("cannot write " + std::string(c.target)), std::string::npos)
+                    << r.err;
+                EXPECT_NE(r.err.find("(mode 0444)"), std::string::npos) << r.err;
+                EXPECT_EQ(file_read(target), before);
+            } else {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_NE(file_read(target), before);
+            }
+        }
+        SCOPED_TRACE(std::string(c.arguments) + " on a file of two links");
+        scratch_directory dir;
+        collection(dir);
+        const std::string target = dir.path() + "/" + c.target;
+        const std::string other = dir.path() + "/other name";
+        ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+        const std::string before = file_read(target);
+        command_result r = tool(dir, c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        struct stat a, b;
+        ASSERT_EQ(stat(target.c_str(), &a), 0);
+        ASSERT_EQ(stat(other.c_str(), &b), 0);
+        EXPECT_EQ(a.st_ino, b.st_ino);
+        EXPECT_EQ(a.st_nlink, 2u);
+        EXPECT_NE(file_read(other), before);
+        EXPECT_EQ(file_read(other), file_read(target));
+        // The complete copy written beside it first is gone again.
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"DATABASE.TXT", "GAMES", "OUT.png", "blue.png",
+                                            "other name", "red.png", "stderr", "stdout"}));
+    }
 }

@@ -33,7 +33,7 @@ constexpr const char *CHECK_USAGE =
     "(a grid holds 234) are named on standard error.\n"
     "\n"
     "On failure it prints the reader's own message, the one the launcher prints before\n"
-    "it stops, and exits 1.\n"
+    "it stops, after FILE:LINE: when it stopped at a line, and exits 1.\n"
     "\n"
     "Either way it then warns, on standard error, of what the launcher reads without a\n"
     "word but that will not work as meant, each warning as FILE:LINE: warning: ...\n"
@@ -42,6 +42,7 @@ constexpr const char *CHECK_USAGE =
     "    it shows with letters missing;\n"
     "  - control bytes in a command line (Ctrl-Z ends a batch file for DOS);\n"
     "  - two games of one name;\n"
+    "  - a game with no ---ACTION--- (nothing to choose in its pane);\n"
     "  - a line that reads like a game's name among a game's commands, or after the end\n"
     "    of its picture, just before a marker: a ---ENDGAME--- seems missing, and the\n"
     "    next game is swallowed;\n"
@@ -347,7 +348,14 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     const std::vector<tool_database_line> lines = tool_database_lines(bytes);
     std::map<std::string, int> names;
     std::vector<std::string> game_names;
-    std::string picture;   // the open picture section's text before the line
+    std::string picture;        // the open picture section's text before the line
+    std::vector<bool> acting;   // by game: whether it has an action
+    for (const tool_database_line &l : lines) {
+        if (l.role == TOOL_LINE_ACTION && l.game >= 0) {
+            acting.resize(std::max(acting.size(), static_cast<size_t>(l.game) + 1));
+            acting[static_cast<size_t>(l.game)] = true;
+        }
+    }
     for (size_t i = 0; i < lines.size(); i++) {
         const tool_database_line &l = lines[i];
         // The next line that counts: no blank line or comment.
@@ -362,6 +370,12 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
         switch (l.role) {
         case TOOL_LINE_NAME: {
             game_names.push_back(l.text);
+            const bool acts =
+                static_cast<size_t>(l.game) < acting.size() && acting[static_cast<size_t>(l.game)];
+            if (!acts)
+                out.push_back({l.number, "\"" + l.text +
+                                             "\" has no ---ACTION---: the menu shows it, but "
+                                             "its pane has nothing to choose"});
             std::string bad = undrawable(l.text);
             if (!bad.empty())
                 out.push_back({l.number, "the name \"" + l.text +
@@ -398,12 +412,16 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
         case TOOL_LINE_GRAPHIC: picture.clear(); break;
         case TOOL_LINE_PICTURE: {
             // The reader ignores text after a complete picture: a name there is a game lost.
+            // Only a line that reads like a name before a marker is decoded up to: decoding
+            // at every line made a long file's check take minutes.
             uint8_t pixels[TILE_GRAPHIC_SIZE];
-            const bool complete = !picture.empty() && brivane_tile_graphic_from_base64(
-                                                          pixels, picture.c_str(),
-                                                          static_cast<uint16_t>(picture.size()));
+            const bool suspect = next && is_marker(next->role) && name_like(l.text);
+            const bool complete =
+                suspect && !picture.empty() &&
+                brivane_tile_graphic_from_base64(pixels, picture.c_str(),
+                                                 static_cast<uint16_t>(picture.size()));
             picture += l.text;
-            if (complete && next && is_marker(next->role) && name_like(l.text))
+            if (complete)
                 out.push_back({l.number, "\"" + l.text +
                                              "\" reads like a game's name after the "
                                              "end of the picture of \"" +
@@ -494,7 +512,7 @@ int tool_check(int argc, char **argv)
 
     // The launcher's own path in two steps, so the games that do not fit can be named.
     int code = 0;
-    llist games = brivane_database_extract_items_from_file(filename);
+    llist games = tool_database_read_to(filename, stdout);
     if (llist_is_empty(&games)) {
         std::fflush(stdout);
         std::fprintf(stderr,

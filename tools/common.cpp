@@ -1,6 +1,7 @@
 // common: what the tool's commands share besides writing files: reading a --scale, the colours
 // the launcher's palette shows, the default font, and the database read as the launcher reads
-// it, whole or line by line.
+// it, whole (its message after the line it stopped at), line by line, or back after a write.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,9 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "regular_file.h"
 #include "tool.h"
 
 namespace {
@@ -132,6 +132,21 @@ bool games_match(const std::vector<tool_game_expected> &read,
     return true;
 }
 
+// The line the reader stops at with its message: the first that the walk of the file as the
+// reader takes it finds at fault; 0 when there is none (the file is not there, or memory ran
+// out).
+int fault_line_of(const char *filename)
+{
+    std::string bytes, error;
+    if (!tool_file_read(filename, &bytes, &error))
+        return 0;
+    for (const tool_database_line &l : tool_database_lines(bytes)) {
+        if (l.role == TOOL_LINE_FAULT)
+            return l.number;
+    }
+    return 0;
+}
+
 }   // namespace
 
 // A whole number from 1 to maximum, nothing after it; *out is untouched on failure.
@@ -176,16 +191,21 @@ std::string tool_font_default_path()
     return BRIVANE_FONT_PATH;
 }
 
-// The file's bytes, whole; false with the reason in *error and *bytes untouched.
+// The file's bytes, whole; false with the reason in *error and *bytes untouched. Only a
+// regular file is read: a FIFO under the name would wait for a writer.
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+    std::FILE *file = tool_regular_file_open(path, error);
+    if (!file)
         return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         *error = "cannot read " + path;
         return false;
     }
@@ -194,21 +214,50 @@ bool tool_file_read(const std::string &path, std::string *bytes, std::string *er
 }
 
 // The database reader reports on standard output, as the launcher does before its screen is
-// set up; here its messages are errors like the tool's own, so they go to standard error.
-llist tool_database_read(const char *filename)
+// set up; its message is caught in a file in memory, to go to the stream asked for after the
+// line it stopped at.
+void tool_reader_run(const char *filename, std::FILE *messages, const std::function<bool()> &read)
 {
     std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    llist games = brivane_database_extract_items_from_file(filename);
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
+    const int caught = memfd_create("brivane-tool", MFD_CLOEXEC);
+    const int saved = caught >= 0 ? dup(STDOUT_FILENO) : -1;
+    if (saved < 0) {
+        if (caught >= 0)
+            close(caught);
+        read();   // the message said on standard output, without its line
+        return;
     }
+    dup2(caught, STDOUT_FILENO);
+    const bool done = read();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string message;
+    char buffer[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(caught, buffer, sizeof buffer, at)) > 0; at += n)
+        message.append(buffer, static_cast<size_t>(n));
+    close(caught);
+    if (message.empty())
+        return;
+    const int line = done ? 0 : fault_line_of(filename);
+    if (line > 0)
+        std::fprintf(messages, "%s:%d: ", filename, line);
+    std::fwrite(message.data(), 1, message.size(), messages);
+    std::fflush(messages);
+}
+
+llist tool_database_read_to(const char *filename, std::FILE *messages)
+{
+    llist games{};
+    tool_reader_run(filename, messages, [&] {
+        games = brivane_database_extract_items_from_file(filename);
+        return !llist_is_empty(&games);
+    });
     return games;
 }
+
+llist tool_database_read(const char *filename) { return tool_database_read_to(filename, stderr); }
 
 std::vector<tool_game_expected> tool_games_expected_of(const llist *games)
 {
@@ -223,19 +272,10 @@ std::vector<tool_game_expected> tool_games_expected_of(const llist *games)
     return out;
 }
 
-bool tool_database_reads_back(const std::string &bytes,
+bool tool_database_reads_back(const std::string &path,
                               const std::vector<tool_game_expected> &expected, std::string *error)
 {
-    char path[] = "/tmp/brivane-tool-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        *error = "the copy to read back cannot be made";
-        return false;
-    }
-    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    close(fd);
-    llist games = written ? tool_database_read(path) : llist{};
-    unlink(path);
+    llist games = tool_database_read(path.c_str());
     const std::vector<tool_game_expected> read = tool_games_expected_of(&games);
     brivane_database_items_free(&games);
     return games_match(read, expected, error);

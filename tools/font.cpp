@@ -14,6 +14,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "regular_file.h"
 #include "tool.h"
 
 namespace {
@@ -185,11 +186,10 @@ bool chr_make(const char *ttf, long pixels, std::vector<uint8_t> *out, std::stri
         *error = "FreeType cannot start";
         return false;
     }
-    std::FILE *probe = std::fopen(ttf, "rb");
-    if (!probe) {
-        *error = std::string("cannot open ") + ttf + ": " + std::strerror(errno);
+    // Looked at as a regular file first: FreeType would wait on a FIFO for a writer.
+    std::FILE *probe = tool_regular_file_open(ttf, error);
+    if (!probe)
         return false;
-    }
     std::fclose(probe);
     if (FT_New_Face(font.library, ttf, 0, &font.face)) {
         *error = std::string(ttf) + " is not a font FreeType can read";

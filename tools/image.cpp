@@ -3,6 +3,8 @@
 // before anything of the picture's size is allocated.
 #include "image.h"
 
+#include "regular_file.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -48,12 +50,12 @@ std::string size_refused(long long width, long long height)
     return "";
 }
 
-bool png_read(const std::string &path, tool_image *out, std::string *reason)
+bool png_read(std::FILE *file, tool_image *out, std::string *reason)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_stdio(&image, file)) {
         *reason = image.message;
         return false;
     }
@@ -170,17 +172,11 @@ bool jpeg_decode(std::FILE *file, std::vector<uint8_t> *rgba, std::vector<uint8_
     return true;
 }
 
-bool jpeg_read(const std::string &path, tool_image *out, std::string *reason)
+bool jpeg_read(std::FILE *file, tool_image *out, std::string *reason)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *reason = std::strerror(errno);
-        return false;
-    }
     std::vector<uint8_t> rgba, row;
     int width = 0, height = 0;
     const bool ok = jpeg_decode(file, &rgba, &row, &width, &height, reason);
-    std::fclose(file);
     if (!ok)
         return false;
     out->width = width;
@@ -195,12 +191,19 @@ std::string gif_reason(int code)
     return text ? text : "not a GIF the tool can read";
 }
 
+// giflib reads through this from the stream the picture was opened as.
+int gif_input(GifFileType *gif, GifByteType *bytes, int count)
+{
+    return static_cast<int>(
+        std::fread(bytes, 1, static_cast<size_t>(count), static_cast<std::FILE *>(gif->UserData)));
+}
+
 // The first frame of a GIF on its logical screen: pixels outside the frame, and those of the
 // frame's transparent colour, are transparent black. Later frames are never read.
-bool gif_read(const std::string &path, tool_image *out, std::string *reason)
+bool gif_read(std::FILE *file, tool_image *out, std::string *reason)
 {
     int code = 0;
-    GifFileType *gif = DGifOpenFileName(path.c_str(), &code);
+    GifFileType *gif = DGifOpen(file, gif_input, &code);
     if (!gif) {
         *reason = gif_reason(code);
         return false;
@@ -308,26 +311,25 @@ bool gif_read(const std::string &path, tool_image *out, std::string *reason)
 
 bool tool_image_read(const std::string &path, tool_image *out, std::string *error)
 {
-    unsigned char head[8] = {};
-    size_t n = 0;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
+    // Opened once, as a regular file: a FIFO or a device under a picture's name would wait.
+    std::FILE *file = tool_regular_file_open(path, error);
+    if (!file)
         return false;
-    }
-    n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+    unsigned char head[8] = {};
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
 
     tool_image read;
     std::string reason;
     bool ok = false;
     switch (kind_of(head, n)) {
-    case IMAGE_PNG: ok = png_read(path, &read, &reason); break;
-    case IMAGE_JPEG: ok = jpeg_read(path, &read, &reason); break;
-    case IMAGE_GIF: ok = gif_read(path, &read, &reason); break;
+    case IMAGE_PNG: ok = png_read(file, &read, &reason); break;
+    case IMAGE_JPEG: ok = jpeg_read(file, &read, &reason); break;
+    case IMAGE_GIF: ok = gif_read(file, &read, &reason); break;
     case IMAGE_BMP: reason = "BMP pictures are not read; save it as PNG"; break;
     case IMAGE_UNKNOWN: reason = "not a PNG, JPEG or GIF picture"; break;
     }
+    std::fclose(file);
     if (!ok) {
         *error = "cannot read " + path + ": " + reason;
         return false;

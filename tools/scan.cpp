@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "regular_file.h"
 #include "tool.h"
 
 namespace {
@@ -26,9 +27,11 @@ namespace fs = std::filesystem;
 constexpr const char *SCAN_USAGE =
     "usage: brivane-tool scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]\n"
     "\n"
-    "Makes a DATABASE.TXT block for every game in DIR. Run it in the collection's root,\n"
-    "the directory DOSBox mounts as C: (where DATABASE.TXT lives); DIR lies inside it,\n"
-    "and the games' commands reach them by their DOS paths from there (CD \\GAMES\\KEEN).\n"
+    "Makes a DATABASE.TXT block for every game in DIR. DIR lies inside the collection's\n"
+    "root, the directory DOSBox mounts as C: (where DATABASE.TXT lives): the directory of\n"
+    "FILE with --into, else the current directory. The games' commands reach them by\n"
+    "their DOS paths from there (CD \\GAMES\\KEEN). One grid holds 234 games: the\n"
+    "launcher shows the first 234 of a longer file.\n"
     "\n"
     "A game is a folder directly inside DIR that holds a program (.EXE, .COM or .BAT) at\n"
     "its top, or else in one folder inside it (its commands then change into that\n"
@@ -43,8 +46,8 @@ constexpr const char *SCAN_USAGE =
     "The game's name: the first line of its FILE_ID.DIZ (the description file DOS\n"
     "archives carry) with a letter or digit on it, without the bytes the menu's font\n"
     "cannot draw, cut to the 89 characters the launcher reads in a line; else the\n"
-    "folder's name. A name that another game has already gets its folder's name after\n"
-    "it, in brackets.\n"
+    "folder's name in title case (BATGAME: Batgame). A name that another game has\n"
+    "already gets its folder's name after it, in brackets.\n"
     "\n"
     "Its actions, each changing to the game's folder first (CD \\GAMES\\KEEN):\n"
     "  Play    runs the main program, the first of these that there is:\n"
@@ -74,7 +77,9 @@ constexpr const char *SCAN_USAGE =
     "                  the new ones are appended, in the file's own line ends. FILE is\n"
     "                  written beside itself and renamed into place once whole and read\n"
     "                  back, so a failure leaves it as it was; with nothing new it is not\n"
-    "                  written at all. FILE must read without error first.\n"
+    "                  written at all. It keeps its mode and owner (a file of several\n"
+    "                  links is written where it is); a read-only FILE is refused. FILE\n"
+    "                  must read without error first.\n"
     "                  Without --into the new blocks are printed on standard output.\n"
     "  --pictures DIR  look for each game's picture in DIR first, by the folder's name\n"
     "  --dry-run       write nothing: print one line per game that would be added\n"
@@ -286,6 +291,22 @@ const entry *setup_program(const std::vector<entry> &entries)
     return found;
 }
 
+// A folder's name as a game's name: folders are named in DOS's upper case, and BATGAME reads
+// as a name in the menu as Batgame. Each word's first letter upper case, the others lower; a
+// word starts after anything but a letter or a digit.
+std::string title_case(const std::string &name)
+{
+    std::string out = name;
+    bool word_start = true;
+    for (char &c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 128 && std::isalpha(u))
+            c = static_cast<char>(word_start ? std::toupper(u) : std::tolower(u));
+        word_start = u >= 128 || !std::isalnum(u);
+    }
+    return out;
+}
+
 // The menu's font draws the bytes from space to '~'.
 bool drawable(unsigned char c) { return c >= 32 && c <= 126; }
 
@@ -320,12 +341,15 @@ std::string diz_line_name(const std::string &line)
     return shows ? text : "";
 }
 
-std::string diz_name(const fs::path &folder, const std::vector<entry> &entries)
+// The name in the folder's FILE_ID.DIZ; empty when there is none, and when it does not read,
+// with the reason in *error.
+std::string diz_name(const fs::path &folder, const std::vector<entry> &entries, std::string *error)
 {
     for (const entry &e : entries) {
         if (e.directory || e.dos_name != DIZ_NAME)
             continue;
-        std::FILE *f = std::fopen((folder / e.name).c_str(), "rb");
+        // A FIFO under the name (a collection from a stranger) would wait for a writer.
+        std::FILE *f = tool_regular_file_open((folder / e.name).string(), error);
         if (!f)
             return "";
         std::string text(DIZ_READ_LIMIT, '\0');
@@ -460,24 +484,53 @@ struct progress {
     }
 };
 
+// A message as it may reach a terminal: the names in it come from folders, which may hold
+// control bytes (an escape sequence, a newline that would split the message), shown as \xNN.
+std::string escaped(const std::string &message)
+{
+    std::string out;
+    for (unsigned char c : message) {
+        if (c < 32 || c == 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void message_print(const std::string &message)
+{
+    std::fprintf(stderr, "brivane-tool scan: %s\n", escaped(message).c_str());
+}
+
 int usage_error(const std::string &message)
 {
-    std::fprintf(stderr, "brivane-tool scan: %s\n\n%s", message.c_str(), SCAN_USAGE);
+    std::fprintf(stderr, "brivane-tool scan: %s\n\n%s", escaped(message).c_str(), SCAN_USAGE);
     return 2;
 }
 
 int failure(const std::string &message)
 {
-    std::fprintf(stderr, "brivane-tool scan: %s\n", message.c_str());
+    message_print(message);
     return 1;
 }
 
-// DIR's DOS path from the root (the current directory): "" for the root itself, else
-// \GAMES or deeper. False with the reason in *error.
-bool dir_dos_path(const std::string &dir, std::string *dos_path, std::string *error)
+// DIR's DOS path from the collection's root (the directory of FILE with --into, else the
+// current directory): "" for the root itself, else \GAMES or deeper. False with the reason in
+// *error.
+bool dir_dos_path(const std::string &dir, const char *into, std::string *dos_path,
+                  std::string *error)
 {
     std::error_code e;
-    const fs::path root = fs::canonical(fs::current_path(e), e);
+    const fs::path parent = into ? fs::path(into).parent_path() : fs::path();
+    const fs::path root = fs::canonical(parent.empty() ? fs::current_path(e) : parent, e);
+    if (e) {
+        *error = "cannot read the folder " + parent.string() + " that " + into + " goes in";
+        return false;
+    }
     const fs::path target = fs::canonical(dir, e);
     if (e || !fs::is_directory(target)) {
         *error = "cannot read the folder " + dir;
@@ -485,8 +538,13 @@ bool dir_dos_path(const std::string &dir, std::string *dos_path, std::string *er
     }
     const fs::path relative = target.lexically_relative(root);
     if (relative.empty() || *relative.begin() == "..") {
-        *error = dir + " is not inside this directory, the collection's root (the directory "
-                       "DOSBox mounts as C:): run scan there";
+        *error = into ? dir + " is not inside " +
+                            (parent.empty() ? std::string("this directory") : parent.string()) +
+                            ", the collection's root (the directory of " + into +
+                            ", which DOSBox mounts as C:): the games' commands could not reach it"
+                      : dir + " is not inside this directory, the collection's root (the "
+                              "directory DOSBox mounts as C:): run scan there, or name the "
+                              "collection's database with --into";
         return false;
     }
     dos_path->clear();
@@ -616,12 +674,17 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
     g->play = main ? run_line(*main) : "";
     g->setup = setup ? run_line(*setup) : "";
 
-    g->name = diz_name(path, top);
+    std::string diz_error;
+    g->name = diz_name(path, top, &diz_error);
     if (g->name.empty() && programs == &inner)
-        g->name = diz_name(program_dir, inner);
+        g->name = diz_name(program_dir, inner, &diz_error);
+    if (g->name.empty() && !diz_error.empty()) {
+        bar->clear();
+        message_print(folder.name + ": " + diz_error + "; the name comes from the folder");
+    }
     // A folder's name may start with hyphens, which would make the line a comment.
     if (g->name.empty())
-        g->name = diz_line_name(folder.name);
+        g->name = diz_line_name(title_case(folder.name));
     if (g->name.empty())
         g->name = "Game in " + g->game_path;
 
@@ -641,8 +704,8 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
                                    &g->picture, &error))
             break;
         bar->clear();
-        std::fprintf(stderr, "brivane-tool scan: %s: the picture %s does not read (%s)\n",
-                     folder.name.c_str(), p.filename().c_str(), error.c_str());
+        message_print(folder.name + ": the picture " + p.filename().string() + " does not read (" +
+                      error + ")");
     }
     return true;
 }
@@ -668,6 +731,38 @@ struct database_before {
     std::map<std::string, int> names;   // the games' names, so that no two are the same
     bool game_open_at_end = false;      // the last game has no ---ENDGAME---
 };
+
+// The reader decodes a picture at the marker after it, so the picture of a last game that
+// ends with the file is not decoded at all until scan closes the game: false, with the reason,
+// when it would not decode then.
+bool last_picture_decodes(const char *into, const database_before &before,
+                          const std::vector<tool_database_line> &lines, std::string *error)
+{
+    if (!before.game_open_at_end)
+        return true;
+    std::string closed = before.bytes;
+    const std::string e = tool_line_end_of(closed);
+    if (!closed.empty() && closed.back() != '\n')
+        closed += e;
+    closed += "---ENDGAME---" + e;
+    const std::vector<tool_database_line> after = tool_database_lines(closed);
+    if (std::none_of(after.begin(), after.end(),
+                     [](const tool_database_line &l) { return l.role == TOOL_LINE_FAULT; }))
+        return true;
+    std::string name;
+    int graphic = 0;
+    for (const tool_database_line &l : lines) {
+        if (l.role == TOOL_LINE_NAME)
+            name = l.text;
+        if (l.role == TOOL_LINE_GRAPHIC)
+            graphic = l.number;
+    }
+    *error = std::string(into) + ":" + std::to_string(graphic) +
+             ": the picture of its last game, \"" + name +
+             "\", does not decode; the launcher passes over it while that game ends the "
+             "file, but would stop at it once a game follows: mend it or take it out first";
+    return false;
+}
 
 // Reads FILE, when there is one, into *out; false with the reason in *error when it does not
 // read as the launcher reads it.
@@ -702,7 +797,7 @@ bool database_before_read(const char *into, database_before *out, std::string *e
         if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT)
             out->game_open_at_end = l.role != TOOL_LINE_ENDGAME;
     }
-    return true;
+    return last_picture_decodes(into, *out, lines, error);
 }
 
 // What the walk over DIR found.
@@ -742,8 +837,7 @@ bool games_gather(const scan_options &o, const std::string &dir_dos,
     std::map<std::string, std::string> dos_names;   // DOS name -> the folder that has it
     auto skip = [&](const std::string &folder, const std::string &why) {
         bar.clear();
-        std::fprintf(stderr, "brivane-tool scan: skipped %s: %s\n",
-                     (fs::path(o.dir) / folder).c_str(), why.c_str());
+        message_print("skipped " + (fs::path(o.dir) / folder).string() + ": " + why);
         found->skipped++;
     };
     for (const entry &f : folders) {
@@ -806,11 +900,15 @@ int database_add(const char *into, const database_before &before, const std::vec
                             g.section.empty() ? std::vector<uint8_t>{} : g.picture});
     }
     std::string error;
-    if (!tool_database_reads_back(result, expected, &error))
-        return failure("the new blocks would not read back as written (" + error + "); " + into +
-                       " is left as it was");
-    if (!tool_file_write_replacing(into, std::vector<uint8_t>(result.begin(), result.end()),
-                                   &error))
+    const tool_file_check reads_back = [&](const std::string &path, std::string *why) {
+        if (tool_database_reads_back(path, expected, why))
+            return true;
+        *why = "the new blocks would not read back as written (" + *why + "); " + into +
+               " is left as it was";
+        return false;
+    };
+    if (!tool_file_write_replacing(into, std::vector<uint8_t>(result.begin(), result.end()), &error,
+                                   reads_back))
         return failure(error);
     return 0;
 }
@@ -823,9 +921,9 @@ void summary_print(const scan_options &o, const scan_found &found, size_t games_
     const size_t total = games_before + found.added.size();
     if (total > static_cast<size_t>(DATABASE_GRID_SLOTS))
         std::fprintf(stderr,
-                     "brivane-tool scan: %zu games, and the grid holds %d: the launcher leaves "
-                     "out the last %zu\n",
-                     total, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
+                     "brivane-tool scan: %zu games, and one grid holds %d: the launcher shows "
+                     "the first %d and leaves out the other %zu (brivane-tool check names them)\n",
+                     total, DATABASE_GRID_SLOTS, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
 }
 
 }   // namespace
@@ -841,7 +939,7 @@ int tool_scan(int argc, char **argv)
     if (parsed != RUN_ON)
         return parsed;
     std::string dir_dos, error;
-    if (!dir_dos_path(o.dir, &dir_dos, &error))
+    if (!dir_dos_path(o.dir, o.into, &dir_dos, &error))
         return failure(error);
     std::map<std::string, fs::path> picdir;
     if (o.pictures && !picdir_read(o.pictures, &picdir))

@@ -12,6 +12,7 @@
 #include "core/menu.h"
 #include "render/filechr.h"
 #include "render/tilegen.h"
+#include "regular_file.h"
 #include "tool.h"
 
 namespace {
@@ -69,9 +70,11 @@ std::string font_beside(const std::string &database)
     return slash == std::string::npos ? FONT_NAME : database.substr(0, slash + 1) + FONT_NAME;
 }
 
-bool file_exists(const std::string &path)
+// Whether a regular file stands at path: a FIFO under the font's name (a collection from a
+// stranger) would keep the font's reader waiting for a writer.
+bool regular_file_there(const std::string &path, std::string *error)
 {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = tool_regular_file_open(path, error);
     if (!f)
         return false;
     std::fclose(f);
@@ -94,9 +97,11 @@ bool any_picture_missing(const brivane_database *db)
 // false with the reason in *error when the font does not load.
 bool pictures_make(brivane_database *db, const std::string &font_path, std::string *error)
 {
-    chr_font *font = chr_font_load(font_path.c_str());
+    std::string why;
+    chr_font *font =
+        regular_file_there(font_path, &why) ? chr_font_load(font_path.c_str()) : nullptr;
     if (!font) {
-        *error = "cannot load the font " + font_path;
+        *error = "cannot load the font " + font_path + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     auto *menu = static_cast<brivane_menu *>(memory_allocate(sizeof(brivane_menu)));
@@ -190,7 +195,11 @@ int tool_sheet(int argc, char **argv)
     const char *filename = positional.size() == 2 ? positional[0] : "DATABASE.TXT";
     const char *out_path = positional.back();
 
-    brivane_database *db = brivane_database_extract_grid_from_file(filename);
+    brivane_database *db = nullptr;
+    tool_reader_run(filename, stdout, [&] {
+        db = brivane_database_extract_grid_from_file(filename);
+        return db != nullptr;
+    });
     if (!db) {
         // The reader has printed its message on standard output, as the launcher shows it.
         std::fflush(stdout);
@@ -201,7 +210,7 @@ int tool_sheet(int argc, char **argv)
     std::string error;
     if (any_picture_missing(db)) {
         std::string font_path = font_option ? font_option : font_beside(filename);
-        if (!font_option && !file_exists(font_path))
+        if (!font_option && !regular_file_there(font_path, &error))
             font_path = tool_font_default_path();
         if (!pictures_make(db, font_path, &error)) {
             brivane_database_free(db);

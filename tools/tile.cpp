@@ -31,11 +31,12 @@ constexpr const char *TILE_USAGE =
     "takes the place of the game's ---GRAPHIC--- section, or, when the game has none, is\n"
     "put in before its ---ENDGAME--- (a last game that ends with the file gets one after\n"
     "the picture, which the launcher decodes only at a marker line after it). Every other\n"
-    "byte of the file stays as it was, its line ends included. The file is written\n"
-    "beside FILE and renamed over it once whole,\n"
-    "and only after the new file has been read back with the launcher's reader, so a\n"
-    "failure leaves FILE as it was. FILE must read without error and hold exactly one\n"
-    "game of that name.\n"
+    "byte of the file stays as it was, its line ends included, comments between the\n"
+    "picture's lines too. The file is written beside FILE and renamed over it once whole\n"
+    "and read back with the launcher's reader, so a failure leaves FILE as it was; it\n"
+    "keeps its mode and owner (a file of several links is written where it is), and a\n"
+    "read-only FILE is refused. FILE must read without error and hold exactly one game\n"
+    "of that name.\n"
     "\n"
     "The whole image is scaled to the tile's 76 x 36 pixels, without cropping: draw it at\n"
     "about that shape (2.1 : 1) or it is stretched. Shrinking averages the pixels each\n"
@@ -361,47 +362,47 @@ int game_index_of(const llist *games, const char *name)
 }
 
 // The file's bytes with the game's picture sections replaced by section: the first takes
-// its place (from its ---GRAPHIC--- line to its last line of text), later ones go; a game
-// without one gets it before its ---ENDGAME---, or at the end of the file, with the
-// ---ENDGAME--- the reader needs to decode it, when the game ends with the file.
+// the place of its ---GRAPHIC--- line and its lines of text, later ones go; the comments and
+// blank lines between their lines stay, as does every other byte. A game without one gets it
+// before its ---ENDGAME---, or at the end of the file, with the ---ENDGAME--- the reader needs
+// to decode it, when the game ends with the file.
 std::string picture_put(const std::string &bytes, int game, const std::string &section,
                         const std::string &line_end)
 {
     std::vector<tool_database_line> lines = tool_database_lines(bytes);
-    struct span {
-        size_t from, to;
-    };
-    std::vector<span> pictures;
+    // The lines that go (each a piece of the file), the first section's marker first of them.
+    std::vector<const tool_database_line *> gone;
     size_t endgame = std::string::npos;
-    for (size_t i = 0; i < lines.size(); i++) {
-        const tool_database_line &l = lines[i];
+    size_t picture_end = 0;   // where the first section's last line ends
+    int sections = 0;
+    bool in_picture = false;
+    for (const tool_database_line &l : lines) {
         if (l.game != game)
             continue;
         if (l.role == TOOL_LINE_ENDGAME)
             endgame = l.offset;
-        if (l.role != TOOL_LINE_GRAPHIC)
-            continue;
-        span s{l.offset, l.offset + l.length};
-        for (size_t j = i + 1; j < lines.size() && lines[j].game == game; j++) {
-            tool_line_role r = lines[j].role;
-            if (r == TOOL_LINE_PICTURE)
-                s.to = lines[j].offset + lines[j].length;
-            else if (r != TOOL_LINE_BLANK && r != TOOL_LINE_COMMENT)
-                break;
+        const bool text = in_picture && l.role == TOOL_LINE_PICTURE;
+        if (l.role == TOOL_LINE_GRAPHIC || text) {
+            sections += l.role == TOOL_LINE_GRAPHIC;
+            in_picture = true;
+            gone.push_back(&l);
+            if (sections == 1)
+                picture_end = l.offset + l.length;
+        } else if (l.role != TOOL_LINE_BLANK && l.role != TOOL_LINE_COMMENT) {
+            in_picture = false;
         }
-        pictures.push_back(s);
     }
     // The reader decodes a picture at the marker after it: a game that ends with the file
     // gets its ---ENDGAME--- when nothing else would follow the picture.
     const bool marker_after = std::any_of(lines.begin(), lines.end(), [&](const auto &l) {
-        return l.game == game && !pictures.empty() && l.offset >= pictures[0].to &&
+        return l.game == game && !gone.empty() && l.offset >= picture_end &&
                (l.role == TOOL_LINE_SLOT || l.role == TOOL_LINE_ACTION ||
                 l.role == TOOL_LINE_GRAPHIC);
     });
     const std::string closed = endgame == std::string::npos && !marker_after
                                    ? section + "---ENDGAME---" + line_end
                                    : section;
-    if (pictures.empty()) {
+    if (gone.empty()) {
         if (endgame != std::string::npos)
             return bytes.substr(0, endgame) + section + bytes.substr(endgame);
         std::string out = bytes;
@@ -409,11 +410,13 @@ std::string picture_put(const std::string &bytes, int game, const std::string &s
             out += line_end;
         return out + closed;
     }
-    std::string out = bytes.substr(0, pictures[0].from) + closed;
-    size_t at = pictures[0].to;
-    for (size_t k = 1; k < pictures.size(); k++) {
-        out += bytes.substr(at, pictures[k].from - at);
-        at = pictures[k].to;
+    std::string out;
+    size_t at = 0;
+    for (const tool_database_line *l : gone) {
+        out += bytes.substr(at, l->offset - at);
+        if (l == gone.front())
+            out += closed;
+        at = l->offset + l->length;
     }
     return out + bytes.substr(at);
 }
@@ -447,13 +450,17 @@ int picture_into(const char *filename, const char *name, const std::string &imag
     std::vector<tool_game_expected> expected = tool_games_expected_of(&games);
     brivane_database_items_free(&games);
     expected[static_cast<size_t>(index)].picture = pixels;
-    if (!tool_database_reads_back(result, expected, &error))
-        return failure("tile", std::string("the picture would not read back as the picture of \"") +
-                                   name + "\" (" + error + "); " + filename + " is left as it was");
     if (result == bytes)
         return 0;
+    const tool_file_check reads_back = [&](const std::string &path, std::string *why) {
+        if (tool_database_reads_back(path, expected, why))
+            return true;
+        *why = std::string("the picture would not read back as the picture of \"") + name + "\" (" +
+               *why + "); " + filename + " is left as it was";
+        return false;
+    };
     if (!tool_file_write_replacing(filename, std::vector<uint8_t>(result.begin(), result.end()),
-                                   &error))
+                                   &error, reads_back))
         return failure("tile", error);
     return 0;
 }

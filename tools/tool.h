@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,18 @@ int tool_sheet(int argc, char **argv);
 // scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: makes the blocks of the games in DIR.
 int tool_scan(int argc, char **argv);
 
+// A look at the new file, whole on disk at path, before it takes the old one's place: true when
+// it may; false with the reason in *error.
+using tool_file_check = std::function<bool(const std::string &path, std::string *error)>;
+
 // Writes bytes to path through a new file beside it that is renamed over path at the end, so
-// that a failure at any point leaves what was at path untouched and no temporary file behind
-// (a link to a file: its target). A device or a pipe at path is written through. False with
-// the reason in *error.
+// that a failure at any point, or a check that fails, leaves what was at path untouched and no
+// temporary file behind (a link to a file: its target). The file keeps its mode and, where the
+// user may give it, its owner; one with several links is written in place; one the user may
+// not write, or nobody may, is refused. A device or a pipe at path is written through,
+// unchecked. False with the reason in *error.
 bool tool_file_write_replacing(const std::string &path, const std::vector<uint8_t> &bytes,
-                               std::string *error);
+                               std::string *error, const tool_file_check &check = nullptr);
 
 // Flushes standard output at the end of a command; a failed write is reported on standard
 // error and makes the exit code 1. Gives the exit code to return.
@@ -51,9 +59,17 @@ std::string tool_font_default_path();
 // The whole file at path into *bytes; false with the reason in *error (*bytes untouched).
 bool tool_file_read(const std::string &path, std::string *bytes, std::string *error);
 
-// The games of a database read with the launcher's reader, its messages sent to standard
-// error. An empty list when it does not read; the caller releases the games with
+// Runs read, a call of the launcher's database reader on filename that gives whether it read,
+// with the reader's message (as the launcher prints it, byte for byte) sent to messages, after
+// FILE:LINE: when the reader stopped at a line of the file.
+void tool_reader_run(const char *filename, std::FILE *messages, const std::function<bool()> &read);
+
+// The games of a database read with the launcher's reader, its message (as the launcher prints
+// it, byte for byte) sent to messages, after FILE:LINE: when the reader stopped at a line of
+// the file. An empty list when it does not read; the caller releases the games with
 // brivane_database_items_free.
+llist tool_database_read_to(const char *filename, std::FILE *messages);
+// The same with the messages on standard error, where they are errors like the tool's own.
 llist tool_database_read(const char *filename);
 
 // What the read-back check holds a game to: its name, its number of actions and its picture.
@@ -67,10 +83,10 @@ struct tool_game_expected {
 // The games of a list as the read-back check expects them again. Cannot fail.
 std::vector<tool_game_expected> tool_games_expected_of(const llist *games);
 
-// Reads bytes back with the launcher's reader, through a file of their own: true when they
-// give exactly the games expected, in order. False with what went wrong in *error (the reader's
-// own message, if any, already on standard error).
-bool tool_database_reads_back(const std::string &bytes,
+// Reads the database at path with the launcher's reader: true when it gives exactly the games
+// expected, in order. False with the first difference in *error (the reader's own message, if
+// any, already on standard error).
+bool tool_database_reads_back(const std::string &path,
                               const std::vector<tool_game_expected> &expected, std::string *error);
 
 // How tile pictures are written: every pixel, runs down the columns or along the rows, or
