@@ -2,6 +2,8 @@
 // three text drawings with their clipping, probed in the planes of the emulated VGA.
 #include "render/filechr.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -251,6 +253,23 @@ TEST_F(filechr_test, a_missing_file_or_no_memory_gives_null_and_leaves_nothing_a
     EXPECT_EQ(chr_font_load(path.c_str()), nullptr);
     EXPECT_EQ(memory_allocation_count(), before + 1);   // the font is one block
     // Leaks would be reported by the sanitizer at exit.
+}
+
+// Fixed fault: a pipe named as the font kept the launcher waiting for a writer forever.
+TEST_F(filechr_test, a_pipe_or_a_directory_is_no_font_and_does_not_wait)
+{
+    const std::string pipe = dir.path() + "/VEVA12.CHR";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);   // a load that waits ends the child with SIGALRM
+        _exit(chr_font_load(pipe.c_str()) == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(chr_font_load(dir.path().c_str()), nullptr);
 }
 
 // --- measuring ---------------------------------------------------------------------------

@@ -153,13 +153,16 @@ void drawing_arguments_check(const chr_font *font, const chr_font_palette *palet
 
 // Loads the font file filename (opened "rb") into one block. Returns null, with nothing left
 // open or allocated, when the file cannot be opened, sized or read, when it is shorter than
-// its 284 header bytes or longer than 65158, when memory runs out, when the line height is
-// below 3 or the space advance 0, when a glyph has no width or height, when the bitmaps do not
-// end exactly at the end of the file, or when a pixel value exceeds 7. The caller owns the
-// font and releases it with chr_font_free.
+// its 284 header bytes or longer than 65158, when it is a device, when memory runs out, when the
+// line height is below 3 or the space advance 0, when a glyph has no width or height, when the
+// bitmaps do not end exactly at the end of the file, or when a pixel value exceeds 7. The caller
+// owns the font and releases it with chr_font_free.
 chr_font *chr_font_load(const char *filename)
 {
     BRIVANE_ASSERT(filename);
+    // A device (on a host also a pipe) has no size and may never end: no font.
+    if (pc_dos_name_is_device(filename))
+        return nullptr;
     FILE *f = std::fopen(filename, "rb");
     if (!f)
         return nullptr;
