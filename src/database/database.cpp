@@ -171,8 +171,8 @@ bool picture_line_add(parser *p, const char *line)
     return true;
 }
 
-// A game's or an action's record, named, made by allocate (null when no memory is left) and
-// released with release.
+// Makes a game's or an action's record that holds name (null when no memory is left), and
+// releases one with its name.
 using named_allocate = void *(*)(char *name);
 using named_release = void (*)(void *record);
 
