@@ -12,6 +12,11 @@
 //        split, palette bits 5-4), 0x11 overscan, 0x12 plane enable, 0x13 panning, 0x14 colour
 //        select; index bit 5, the palette address source (0: overscan colour only)
 //   DAC entries and the pel mask
+//
+// The last two distinct pictures are kept, each with those registers, the DAC's change count
+// and the blocks of memory it fetched from; a kept picture is given again while all of them
+// are as they were (vga_picture_current). A program that shows two pages in turn, the other
+// drawn meanwhile, is served from the two without a scan-out until it changes what one shows.
 #include <cstring>
 
 #include "vga_state.h"
@@ -25,6 +30,9 @@ constexpr int GRAPHICS_CHARACTER_CLOCKS = 80;
 constexpr int GLYPH_WIDTH = 8;   // 8-dot cells: 640 pixels across
 constexpr int TEXT_WIDTH_PIXELS = VGA_TEXT_COLUMNS * GLYPH_WIDTH;
 constexpr int TEXT_HEIGHT = SCAN_LINES;
+
+// The blocks of memory one scan-out fetched from: 1 for a block read.
+using read_set = std::array<uint8_t, VGA_BLOCKS>;
 
 struct rgb_lookup {
     uint8_t rgb[256][3];
@@ -138,7 +146,7 @@ void picture_fill(vga_picture *out, const uint8_t rgb[3])
 // four pixels from planes 0 to 3. One picture row is produced per pair of scan lines, from the
 // second line of the pair (row y shows scan line 2y + 1), so a split that starts on the first
 // line of a pair begins in that row, and one that starts on its second line as well.
-void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup)
+void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup, read_set *read)
 {
     const crtc_addressing addressing = addressing_current();
     const int pan = (vga.attribute[VGA_ATTR_PANNING] & 0x07) >> 1;
@@ -153,7 +161,9 @@ void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup)
         for (int clock = 0; clock <= GRAPHICS_CHARACTER_CLOCKS; clock++) {
             uint16_t counter =
                 static_cast<uint16_t>(line.row_start + (clock >> addressing.count_shift));
-            uint32_t word = vga.memory[plane_address(addressing, counter)];
+            const uint16_t address = plane_address(addressing, counter);
+            (*read)[address >> VGA_BLOCK_SHIFT] = 1;
+            uint32_t word = vga.memory[address];
             std::memcpy(&pixels[clock * 4], &word, 4);   // little-endian: plane 0 first
         }
         const uint8_t *from = pixels + (line.below_split && pan_reset ? 0 : pan);
@@ -187,7 +197,7 @@ uint16_t font_map_offset(int select)
 // attribute (plane 1) at the counter's plane address and the glyph row from plane 2; the
 // cursor fills its scan lines of the cell at the cursor location. Blinking is not animated:
 // blinking characters show steadily.
-void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
+void scan_out_text(vga_picture *out, const rgb_lookup &lookup, read_set *read)
 {
     const crtc_addressing addressing = addressing_current();
     const auto &c = vga.crtc;
@@ -211,16 +221,19 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
         for (int column = 0; column < VGA_TEXT_COLUMNS; column++) {
             uint16_t counter =
                 static_cast<uint16_t>(line.row_start + (column >> addressing.count_shift));
-            uint32_t word = vga.memory[plane_address(addressing, counter)];
+            const uint16_t address = plane_address(addressing, counter);
+            (*read)[address >> VGA_BLOCK_SHIFT] = 1;
+            uint32_t word = vga.memory[address];
             uint8_t character = static_cast<uint8_t>(word);
             uint8_t attribute = static_cast<uint8_t>(word >> 8);
             uint16_t font = (attribute & 0x08) ? font_a : font_b;
             uint8_t bits = 0;
-            if (line.row_scan < VGA_FONT_BYTES_PER_GLYPH)
-                bits = static_cast<uint8_t>(
-                    vga.memory[static_cast<uint16_t>(font + character * VGA_FONT_BYTES_PER_GLYPH +
-                                                     line.row_scan)] >>
-                    16);
+            if (line.row_scan < VGA_FONT_BYTES_PER_GLYPH) {
+                const uint16_t glyph_row = static_cast<uint16_t>(
+                    font + character * VGA_FONT_BYTES_PER_GLYPH + line.row_scan);
+                (*read)[glyph_row >> VGA_BLOCK_SHIFT] = 1;
+                bits = static_cast<uint8_t>(vga.memory[glyph_row] >> 16);
+            }
             if (cursor_on && counter == cursor && line.row_scan >= cursor_first &&
                 line.row_scan <= cursor_last)
                 bits = 0xFF;
@@ -232,18 +245,17 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
     });
 }
 
-}   // namespace
+uint64_t scans = 0;   // scan-outs since power-on
 
-// Fills out with the picture the registers and memory make now: 320 x 200 when the attribute
-// controller is in graphics mode, else 640 x 400 text. Black while the sequencer is in reset
-// or the screen is off, the overscan colour while the palette address source is 0. out keeps
-// its storage from frame to frame.
-void vga_scan_out(vga_picture *out)
+// Fills out with the picture, noting in *read the blocks of memory it was made from.
+void picture_make(vga_picture *out, read_set *read)
 {
     const bool graphics = (vga.attribute[VGA_ATTR_MODE_CONTROL] & VGA_ATTR_MODE_GRAPHICS) != 0;
     out->width = graphics ? GRAPHICS_WIDTH_PIXELS : TEXT_WIDTH_PIXELS;
     out->height = graphics ? GRAPHICS_HEIGHT : TEXT_HEIGHT;
     out->rgb.resize(static_cast<size_t>(out->width) * out->height * 3);
+    read->fill(0);
+    scans++;
 
     rgb_lookup lookup;
     lookup_build(&lookup);
@@ -254,8 +266,136 @@ void vga_scan_out(vga_picture *out)
     } else if (!(vga.attribute_index & VGA_ATTR_INDEX_PALETTE_SOURCE)) {
         picture_fill(out, lookup.rgb[vga.attribute[VGA_ATTR_OVERSCAN]]);
     } else if (graphics) {
-        scan_out_graphics(out, lookup);
+        scan_out_graphics(out, lookup, read);
     } else {
-        scan_out_text(out, lookup);
+        scan_out_text(out, lookup, read);
     }
+}
+
+// Everything of the registers and the DAC that a picture is made from (a superset: all of
+// the CRTC and attribute files): two states with equal keys and the same memory show the same.
+struct display_key {
+    uint8_t reset;
+    uint8_t clocking_mode;
+    uint8_t character_map;
+    uint8_t palette_source;
+    std::array<uint8_t, 32> crtc;
+    std::array<uint8_t, 32> attribute;
+    uint64_t dac_changes;
+
+    bool operator==(const display_key &) const = default;
+};
+
+display_key key_current()
+{
+    return {vga.sequencer[VGA_SEQ_RESET],
+            vga.sequencer[VGA_SEQ_CLOCKING_MODE],
+            vga.sequencer[VGA_SEQ_CHARACTER_MAP],
+            static_cast<uint8_t>(vga.attribute_index & VGA_ATTR_INDEX_PALETTE_SOURCE),
+            vga.crtc,
+            vga.attribute,
+            vga.dac_changes};
+}
+
+// A picture made earlier, with what it was made from. A program that shows two pages in turn
+// shows two pictures in turn, so two are kept.
+struct kept_picture {
+    bool valid = false;
+    display_key key{};
+    uint64_t epoch = 0;   // the epoch it was made in: blocks stamped later changed since
+    read_set read{};
+    vga_picture picture;
+    uint64_t content = 0;   // equal numbers, equal pictures
+    uint64_t used = 0;      // when it was last given out, for replacing the older one
+};
+
+struct picture_cache {
+    kept_picture kept[2];
+    vga_picture scratch;
+    read_set scratch_read{};
+    uint64_t contents = 0;   // content numbers given out
+    uint64_t uses = 0;
+};
+
+picture_cache cache;
+
+// Whether the kept picture is what the registers and memory make now.
+bool kept_current(const kept_picture &k, const display_key &key)
+{
+    if (!k.valid || !(k.key == key))
+        return false;
+    for (int block = 0; block < VGA_BLOCKS; block++)
+        if (k.read[block] && vga.block_stamps[block] > k.epoch)
+            return false;
+    return true;
+}
+
+bool pictures_equal(const vga_picture &a, const vga_picture &b)
+{
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+}   // namespace
+
+// Fills out with the picture the registers and memory make now: 320 x 200 when the attribute
+// controller is in graphics mode, else 640 x 400 text. Black while the sequencer is in reset
+// or the screen is off, the overscan colour while the palette address source is 0. out keeps
+// its storage from frame to frame.
+void vga_scan_out(vga_picture *out)
+{
+    read_set read;
+    picture_make(out, &read);
+}
+
+// The picture vga_scan_out would give now. A kept picture whose registers and DAC are the
+// present ones and whose blocks of memory no store has changed since is given again;
+// otherwise the picture is scanned out and replaces the kept one given out longer ago. A
+// store that changes nothing, a register written with its value or an index write keeps a
+// picture current. *content, when content is not null, numbers what the picture shows: the
+// number of the picture given out last when the pixels are the same, another when they
+// differ. The picture stays valid until the next call or vga_reset. Cannot fail.
+const vga_picture &vga_picture_current(uint64_t *content)
+{
+    picture_cache &c = cache;
+    const display_key key = key_current();
+    kept_picture *found = nullptr;
+    for (kept_picture &k : c.kept)
+        if (kept_current(k, key))
+            found = &k;
+    if (!found) {
+        picture_make(&c.scratch, &c.scratch_read);
+        // The other one is the picture given out last: the new one is numbered against it.
+        const bool first_older = c.kept[0].used <= c.kept[1].used;
+        found = &c.kept[first_older ? 0 : 1];
+        const kept_picture &last = c.kept[first_older ? 1 : 0];
+        const bool same = last.valid && pictures_equal(last.picture, c.scratch);
+        std::swap(found->picture, c.scratch);
+        found->read = c.scratch_read;
+        found->key = key;
+        found->epoch = vga.epoch;
+        found->content = same ? last.content : ++c.contents;
+        found->valid = true;
+        // Stores from now on change memory after this picture was made.
+        vga.epoch++;
+    }
+    found->used = ++c.uses;
+    if (content)
+        *content = found->content;
+    return found->picture;
+}
+
+// Scan-outs since power-on: each vga_scan_out and each vga_picture_current that scanned out.
+uint64_t vga_scan_out_count() { return scans; }
+
+// Drops the kept pictures (their storage stays for the next) and the scan-out count.
+// Cannot fail.
+void vga_scan_out_reset()
+{
+    for (kept_picture &k : cache.kept) {
+        k.valid = false;
+        k.used = 0;
+    }
+    cache.contents = 0;
+    cache.uses = 0;
+    scans = 0;
 }
