@@ -3,7 +3,10 @@
 // address, the text screen).
 #include "vga.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "clock.h"
@@ -935,10 +938,15 @@ TEST_F(vga_test, a_picture_is_scanned_out_only_when_what_it_shows_changed)
     EXPECT_EQ(vga_scan_out_count(), scans + 2);
 }
 
-// Not a check: pictures for a person to look at, written to /tmp. Run with
+// Not a check: pictures for a person to look at, written into a new directory of their own
+// in the temporary directory, which is kept and named on standard output. Run with
 // --gtest_also_run_disabled_tests --gtest_filter='*shots*'.
 TEST_F(vga_test, DISABLED_shots_for_viewing)
 {
+    std::string dir =
+        (std::filesystem::temp_directory_path() / "brivane-vga-shots-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::printf("pictures in %s\n", dir.c_str());
     const char text[] = "C:\\>BRIVANE\r\n"
                         "Please run brivane from the batch file RUNBVANE.BAT.\r\n"
                         "\r\n"
@@ -948,9 +956,8 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
                         "C:\\>";
     vga_text_write(text, sizeof text - 1);
     vga_picture picture = scan();
-    ASSERT_NE(
-        png_write("/tmp/brivane_vga_text.png", picture.width, picture.height, picture.rgb.data()),
-        false);
+    ASSERT_NE(png_write(dir + "/text.png", picture.width, picture.height, picture.rgb.data()),
+              false);
 
     unchained_mode_set();
     rows_fill(PAGE, 200,
@@ -963,7 +970,6 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
     attribute_write(0x10, 0x61);
     attribute_write(0x13, 4);
     picture = scan();
-    ASSERT_NE(
-        png_write("/tmp/brivane_vga_modex.png", picture.width, picture.height, picture.rgb.data()),
-        false);
+    ASSERT_NE(png_write(dir + "/modex.png", picture.width, picture.height, picture.rgb.data()),
+              false);
 }
