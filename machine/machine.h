@@ -68,9 +68,9 @@ void machine_set_frame_handler(machine_frame_handler handler);
 // next call into the machine.
 machine_frame machine_frame_remainder();
 
-// The picture on the monitor at this retrace, scanned out of video memory and registers only
-// when a register that shows, the DAC or the memory it shows changed since one of the last two
-// distinct pictures (vga_picture_current); for the frame handler. Valid until the handler
+// The picture on the monitor at this retrace, scanned out of video memory and registers only as
+// far as a register that shows, the DAC or the memory it shows changed since one of the two
+// pictures the VGA keeps (vga_picture_current); for the frame handler. Valid until the handler
 // returns.
 const vga_picture &machine_frame_picture();
 
@@ -80,8 +80,8 @@ const vga_picture &machine_frame_picture();
 // presents every change and nothing else. Cannot fail.
 uint64_t machine_frame_picture_serial();
 
-// How many times machine_frame_picture scanned the picture out since power-on; a frame whose
-// picture was kept adds none. Cannot fail.
+// How many times machine_frame_picture scanned the picture out, whole or in part, since
+// power-on; a frame whose picture was kept adds none. Cannot fail.
 uint64_t machine_scan_outs();
 
 // Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.

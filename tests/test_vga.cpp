@@ -936,6 +936,12 @@ TEST_F(vga_test, a_picture_is_scanned_out_only_when_what_it_shows_changed)
     vga_picture_current(&content);
     EXPECT_NE(content, first);
     EXPECT_EQ(vga_scan_out_count(), scans + 2);
+    // Another pixel of the page while it stays shown: made again in part, numbered anew.
+    const uint64_t shown = content;
+    planes_store(0x01, SHOWN, 6);
+    vga_picture_current(&content);
+    EXPECT_NE(content, shown);
+    EXPECT_TRUE(same_picture(kept(), scan()));
 }
 
 // Not a check: pictures for a person to look at, written into a new directory of their own
