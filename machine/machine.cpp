@@ -50,13 +50,12 @@ struct machine_state {
     uint32_t port_accesses = 0;
     bool spinning = false;   // the last access was a read of 0x3DA outside a retrace
     machine_frame_handler frame_handler;
-    // The picture last scanned out, scanned again only after a write; a new scan-out goes to
-    // scratch first and replaces it only when it differs.
-    vga_picture picture;
-    vga_picture scratch;
-    bool picture_scanned = false;   // picture holds a scan-out at all
-    uint64_t picture_writes = 0;    // vga_write_count() at the last scan-out
-    uint64_t picture_serial = 0;    // distinct pictures scanned out since power-on
+    // The VGA keeps the pictures and scans out only what changed; the machine numbers the
+    // changes of the picture it gave out.
+    bool picture_given = false;     // a picture was given out since power-on
+    uint64_t picture_content = 0;   // its content number (vga_picture_current)
+    uint64_t picture_serial = 0;    // distinct pictures given out since power-on
+    uint64_t scan_outs = 0;         // pictures scanned out for machine_frame_picture
     uint64_t frame_writes = 0;      // vga_write_count() at the last retrace
     std::vector<int16_t> samples;
     std::vector<opl2_write> opl_writes;
@@ -282,20 +281,17 @@ void machine_set_joystick_button(int button, bool down) { gameport_set_button(bu
 const vga_picture &machine_frame_picture()
 {
     machine_state &s = state();
-    const uint64_t writes = vga_write_count();
-    if (s.picture_scanned && writes == s.picture_writes)
-        return s.picture;
     uint64_t start = cpu_now_ns();
-    vga_scan_out(&s.scratch);
-    if (!s.picture_scanned || s.scratch.width != s.picture.width ||
-        s.scratch.height != s.picture.height || s.scratch.rgb != s.picture.rgb) {
-        std::swap(s.picture, s.scratch);
+    const uint64_t scans = vga_scan_out_count();
+    uint64_t content = 0;
+    const vga_picture &picture = vga_picture_current(&content);
+    s.scan_outs += vga_scan_out_count() - scans;
+    if (!s.picture_given || content != s.picture_content)
         s.picture_serial++;
-    }
     s.own_cpu_ns += cpu_now_ns() - start;
-    s.picture_scanned = true;
-    s.picture_writes = writes;
-    return s.picture;
+    s.picture_given = true;
+    s.picture_content = content;
+    return picture;
 }
 
 uint64_t machine_frame_picture_serial()
@@ -303,6 +299,8 @@ uint64_t machine_frame_picture_serial()
     machine_frame_picture();
     return state().picture_serial;
 }
+
+uint64_t machine_scan_outs() { return state().scan_outs; }
 
 const std::vector<machine_call> &machine_calls() { return state().calls; }
 bool machine_interrupts_enabled() { return state().interrupts_enabled; }

@@ -68,16 +68,21 @@ void machine_set_frame_handler(machine_frame_handler handler);
 // next call into the machine.
 machine_frame machine_frame_remainder();
 
-// The picture on the monitor at this retrace, scanned out of video memory and registers at the
-// first request after a write (see machine_frame.picture_written); for the frame handler.
-// Valid until the handler returns.
+// The picture on the monitor at this retrace, scanned out of video memory and registers only as
+// far as a register that shows, the DAC or the memory it shows changed since one of the two
+// pictures the VGA keeps (vga_picture_current); for the frame handler. Valid until the handler
+// returns.
 const vga_picture &machine_frame_picture();
 
-// How many different pictures have been scanned out since power-on, the one at this retrace
-// included (scanning it out when that is due): it moves on only when a scan-out differs from
-// the picture before it, so a host that presents a picture only when this number moved on
+// How many different pictures machine_frame_picture has given since power-on, the one at this
+// retrace included (making it when that is due): it moves on only when a picture differs from
+// the one given before it, so a host that presents a picture only when this number moved on
 // presents every change and nothing else. Cannot fail.
 uint64_t machine_frame_picture_serial();
+
+// How many times machine_frame_picture scanned the picture out, whole or in part, since
+// power-on; a frame whose picture was kept adds none. Cannot fail.
+uint64_t machine_scan_outs();
 
 // Input from the host; key bytes reach the program through IRQ 1 as soon as interrupts allow.
 void machine_queue_scan_bytes(const uint8_t *bytes, size_t count);

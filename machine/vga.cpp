@@ -60,6 +60,10 @@ void vga_reset()
     vga.latches = 0;
     vga.feature = 0;
     vga.writes = 0;
+    vga.block_stamps.fill(0);
+    vga.epoch = 1;
+    vga.dac_changes = 0;
+    vga_scan_out_reset();
     vga_bios_set_mode(BIOS_MODE_TEXT);
 }
 

@@ -43,8 +43,21 @@ uint8_t vga_memory_load(uint16_t offset);
 // and mode 3; any other mode is ignored.
 void vga_bios_set_mode(uint8_t mode);
 
-// Scans out the current frame from memory and registers.
+// Scans out the current frame from memory and registers, always.
 void vga_scan_out(vga_picture *out);
+
+// The picture vga_scan_out would give now, scanned out only as far as a register that shows,
+// the DAC or the video memory it shows has changed since a picture kept from an earlier call:
+// the pictures of the last two register states are kept (a program that shows two pages in
+// turn scans out neither again while neither changes), and a store into one makes again the
+// rows that showed what it changed. *content, unless content is null, numbers what it shows:
+// the previous call's number when the pixels are the previous call's, another when they differ.
+// Valid until the next call or vga_reset. Cannot fail.
+const vga_picture &vga_picture_current(uint64_t *content);
+
+// How many pictures were scanned out since power-on, by vga_scan_out or, whole or in part, by
+// vga_picture_current.
+uint64_t vga_scan_out_count();
 
 // Writes text to the 80 x 25 text screen as the BIOS teletype does (CR, LF, backspace,
 // scrolling at the bottom). The host's way to show what the program prints.

@@ -54,8 +54,8 @@ uint16_t text_cell_address(int row, int column)
 
 void text_cell_put(uint16_t address, uint8_t character, uint8_t attribute)
 {
-    uint32_t &word = vga.memory[address];
-    word = (word & 0xFFFF0000u) | static_cast<uint32_t>(attribute) << 8 | character;
+    vga_memory_word_set(address, (vga.memory[address] & 0xFFFF0000u) |
+                                     static_cast<uint32_t>(attribute) << 8 | character);
 }
 
 // Plane 0 holds characters and plane 1 attributes, one cell per even offset, as odd/even
@@ -75,6 +75,7 @@ void text_memory_fill()
             word = (word & 0xFF00FFFFu) | static_cast<uint32_t>(bits) << 16;
         }
     }
+    vga_memory_stamp_all();
 }
 
 void text_cursor_update()
@@ -128,6 +129,7 @@ void vga_bios_set_mode(uint8_t mode)
     if (mode == BIOS_MODE_13H) {
         mode_load(MODE_13H);
         vga.memory.fill(0);
+        vga_memory_stamp_all();
     } else if (mode == BIOS_MODE_TEXT) {
         mode_load(MODE_TEXT);
         text_memory_fill();

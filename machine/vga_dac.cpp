@@ -59,7 +59,11 @@ void data_write(uint8_t value)
     vga_state &s = vga;
     s.dac_pending[s.dac_write_component++] = value & COMPONENT;
     if (s.dac_write_component == 3) {
-        s.dac[s.dac_write_index] = {s.dac_pending[0], s.dac_pending[1], s.dac_pending[2]};
+        const std::array<uint8_t, 3> entry = {s.dac_pending[0], s.dac_pending[1], s.dac_pending[2]};
+        if (s.dac[s.dac_write_index] != entry) {
+            s.dac[s.dac_write_index] = entry;
+            s.dac_changes++;
+        }
         s.dac_write_index++;
         s.dac_write_component = 0;
     }
@@ -98,7 +102,12 @@ void vga_dac_write(uint16_t port, uint8_t value)
 {
     vga_state &s = vga;
     switch (port) {
-    case PORT_PEL_MASK: s.pel_mask = value; break;
+    case PORT_PEL_MASK:
+        if (s.pel_mask != value) {
+            s.pel_mask = value;
+            s.dac_changes++;
+        }
+        break;
     case PORT_READ_INDEX:
         s.dac_read_index = value;
         s.dac_read_component = 0;
@@ -123,4 +132,5 @@ void vga_dac_load_default()
     vga.dac_write_index = vga.dac_read_index = 0;
     vga.dac_write_component = vga.dac_read_component = 0;
     vga.dac_state = STATE_WRITING;
+    vga.dac_changes++;
 }

@@ -15,7 +15,8 @@
 //
 // A store writes the planes of the map mask (sequencer 0x02) that the addressing leaves; a
 // load fills all four latches from the plane offset, then gives the read map's plane (read
-// mode 0) or the colour compare (read mode 1).
+// mode 0) or the colour compare (read mode 1). A store that changes a word stamps its block of
+// 256 offsets with the current epoch, for scan-out to tell a kept picture still current.
 #include <bit>
 
 #include "vga_state.h"
@@ -49,6 +50,9 @@ void vga_memory_access_derive()
     s.direct_stores = s.plain_stores && s.window_decoded && !s.chain_4 && !s.odd_even_stores;
 }
 
+// Marks all of memory changed in the current epoch. Cannot fail.
+void vga_memory_stamp_all() { vga.block_stamps.fill(vga.epoch); }
+
 // A CPU store into the window: the write mode makes four plane bytes from the value, the
 // latches and the bit mask, and the map mask (narrowed by chain-4 or odd/even addressing)
 // picks the planes that take them. Ignored while the memory map leaves 0xA000 undecoded.
@@ -59,8 +63,7 @@ void vga_memory_store(uint16_t offset, uint8_t value)
     // Unchained planes written straight from the CPU: the drawing of every mode X program.
     if (s.direct_stores) {
         const uint32_t data = (vga_byte_spread(value) & s.bit_mask) | (s.latches & ~s.bit_mask);
-        uint32_t &word = s.memory[offset];
-        word = (word & ~s.map_mask) | (data & s.map_mask);
+        vga_memory_word_set(offset, (s.memory[offset] & ~s.map_mask) | (data & s.map_mask));
         return;
     }
     if (!s.window_decoded)
@@ -77,8 +80,7 @@ void vga_memory_store(uint16_t offset, uint8_t value)
     uint32_t data = s.plain_stores
                         ? (vga_byte_spread(value) & s.bit_mask) | (s.latches & ~s.bit_mask)
                         : vga_graphics_store_data(value);
-    uint32_t &word = s.memory[address];
-    word = (word & ~planes) | (data & planes);
+    vga_memory_word_set(address, (s.memory[address] & ~planes) | (data & planes));
 }
 
 // A CPU load from the window: fills the four latches from the addressed offset and returns

@@ -12,6 +12,13 @@
 //        split, palette bits 5-4), 0x11 overscan, 0x12 plane enable, 0x13 panning, 0x14 colour
 //        select; index bit 5, the palette address source (0: overscan colour only)
 //   DAC entries and the pel mask
+//
+// The pictures of the last two register states are kept, each with those registers, the DAC's
+// change count and the blocks of memory each of its rows fetched from (vga_picture_current). A
+// kept picture is given again while its registers and DAC are as they were, after making again
+// the rows that fetched from a block a store has changed since. A program that shows two pages
+// in turn is served from the two, and a change to one costs the rows it shows on.
+#include <bit>
 #include <cstring>
 
 #include "vga_state.h"
@@ -25,6 +32,30 @@ constexpr int GRAPHICS_CHARACTER_CLOCKS = 80;
 constexpr int GLYPH_WIDTH = 8;   // 8-dot cells: 640 pixels across
 constexpr int TEXT_WIDTH_PIXELS = VGA_TEXT_COLUMNS * GLYPH_WIDTH;
 constexpr int TEXT_HEIGHT = SCAN_LINES;
+
+// Blocks of memory, one bit a block.
+struct block_set {
+    std::array<uint64_t, VGA_BLOCKS / 64> bits{};
+
+    void block_add(int block) { bits[block >> 6] |= uint64_t{1} << (block & 63); }
+    void add(uint16_t address) { block_add(address >> VGA_BLOCK_SHIFT); }
+    bool meets(const block_set &other) const
+    {
+        uint64_t common = 0;
+        for (size_t i = 0; i < bits.size(); i++)
+            common |= bits[i] & other.bits[i];
+        return common != 0;
+    }
+    bool empty() const { return !meets(*this); }
+    void merge(const block_set &other)
+    {
+        for (size_t i = 0; i < bits.size(); i++)
+            bits[i] |= other.bits[i];
+    }
+};
+
+// What each row of a picture fetched (a row per scan line in text, per pair in graphics).
+using row_sets = std::array<block_set, SCAN_LINES>;
 
 struct rgb_lookup {
     uint8_t rgb[256][3];
@@ -138,7 +169,8 @@ void picture_fill(vga_picture *out, const uint8_t rgb[3])
 // four pixels from planes 0 to 3. One picture row is produced per pair of scan lines, from the
 // second line of the pair (row y shows scan line 2y + 1), so a split that starts on the first
 // line of a pair begins in that row, and one that starts on its second line as well.
-void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup)
+void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup, row_sets *rows,
+                       const block_set *stale)
 {
     const crtc_addressing addressing = addressing_current();
     const int pan = (vga.attribute[VGA_ATTR_PANNING] & 0x07) >> 1;
@@ -150,10 +182,16 @@ void scan_out_graphics(vga_picture *out, const rgb_lookup &lookup)
     scan_lines_walk([&](const scan_line &line) {
         if ((line.number & 1) == 0)
             return;
+        block_set &read = (*rows)[line.number / 2];
+        if (stale && !read.meets(*stale))
+            return;
+        read = {};
         for (int clock = 0; clock <= GRAPHICS_CHARACTER_CLOCKS; clock++) {
             uint16_t counter =
                 static_cast<uint16_t>(line.row_start + (clock >> addressing.count_shift));
-            uint32_t word = vga.memory[plane_address(addressing, counter)];
+            const uint16_t address = plane_address(addressing, counter);
+            read.add(address);
+            uint32_t word = vga.memory[address];
             std::memcpy(&pixels[clock * 4], &word, 4);   // little-endian: plane 0 first
         }
         const uint8_t *from = pixels + (line.below_split && pan_reset ? 0 : pan);
@@ -187,7 +225,8 @@ uint16_t font_map_offset(int select)
 // attribute (plane 1) at the counter's plane address and the glyph row from plane 2; the
 // cursor fills its scan lines of the cell at the cursor location. Blinking is not animated:
 // blinking characters show steadily.
-void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
+void scan_out_text(vga_picture *out, const rgb_lookup &lookup, row_sets *rows,
+                   const block_set *stale)
 {
     const crtc_addressing addressing = addressing_current();
     const auto &c = vga.crtc;
@@ -207,20 +246,27 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
     uint8_t *rgb = out->rgb.data();
 
     scan_lines_walk([&](const scan_line &line) {
+        block_set &read = (*rows)[line.number];
+        if (stale && !read.meets(*stale))
+            return;
+        read = {};
         uint8_t *to = rgb + static_cast<size_t>(line.number) * TEXT_WIDTH_PIXELS * 3;
         for (int column = 0; column < VGA_TEXT_COLUMNS; column++) {
             uint16_t counter =
                 static_cast<uint16_t>(line.row_start + (column >> addressing.count_shift));
-            uint32_t word = vga.memory[plane_address(addressing, counter)];
+            const uint16_t address = plane_address(addressing, counter);
+            read.add(address);
+            uint32_t word = vga.memory[address];
             uint8_t character = static_cast<uint8_t>(word);
             uint8_t attribute = static_cast<uint8_t>(word >> 8);
             uint16_t font = (attribute & 0x08) ? font_a : font_b;
             uint8_t bits = 0;
-            if (line.row_scan < VGA_FONT_BYTES_PER_GLYPH)
-                bits = static_cast<uint8_t>(
-                    vga.memory[static_cast<uint16_t>(font + character * VGA_FONT_BYTES_PER_GLYPH +
-                                                     line.row_scan)] >>
-                    16);
+            if (line.row_scan < VGA_FONT_BYTES_PER_GLYPH) {
+                const uint16_t glyph_row = static_cast<uint16_t>(
+                    font + character * VGA_FONT_BYTES_PER_GLYPH + line.row_scan);
+                read.add(glyph_row);
+                bits = static_cast<uint8_t>(vga.memory[glyph_row] >> 16);
+            }
             if (cursor_on && counter == cursor && line.row_scan >= cursor_first &&
                 line.row_scan <= cursor_last)
                 bits = 0xFF;
@@ -232,18 +278,21 @@ void scan_out_text(vga_picture *out, const rgb_lookup &lookup)
     });
 }
 
-}   // namespace
+uint64_t scans = 0;   // scan-outs since power-on
 
-// Fills out with the picture the registers and memory make now: 320 x 200 when the attribute
-// controller is in graphics mode, else 640 x 400 text. Black while the sequencer is in reset
-// or the screen is off, the overscan colour while the palette address source is 0. out keeps
-// its storage from frame to frame.
-void vga_scan_out(vga_picture *out)
+// Fills out with the picture, noting in *rows the blocks of memory each row was made from.
+// With stale, out and rows hold a picture made from the registers and DAC of now, and only
+// the rows that fetched from a block in stale are made again.
+void picture_make(vga_picture *out, row_sets *rows, const block_set *stale)
 {
     const bool graphics = (vga.attribute[VGA_ATTR_MODE_CONTROL] & VGA_ATTR_MODE_GRAPHICS) != 0;
-    out->width = graphics ? GRAPHICS_WIDTH_PIXELS : TEXT_WIDTH_PIXELS;
-    out->height = graphics ? GRAPHICS_HEIGHT : TEXT_HEIGHT;
-    out->rgb.resize(static_cast<size_t>(out->width) * out->height * 3);
+    if (!stale) {
+        out->width = graphics ? GRAPHICS_WIDTH_PIXELS : TEXT_WIDTH_PIXELS;
+        out->height = graphics ? GRAPHICS_HEIGHT : TEXT_HEIGHT;
+        out->rgb.resize(static_cast<size_t>(out->width) * out->height * 3);
+        rows->fill({});
+    }
+    scans++;
 
     rgb_lookup lookup;
     lookup_build(&lookup);
@@ -254,8 +303,156 @@ void vga_scan_out(vga_picture *out)
     } else if (!(vga.attribute_index & VGA_ATTR_INDEX_PALETTE_SOURCE)) {
         picture_fill(out, lookup.rgb[vga.attribute[VGA_ATTR_OVERSCAN]]);
     } else if (graphics) {
-        scan_out_graphics(out, lookup);
+        scan_out_graphics(out, lookup, rows, stale);
     } else {
-        scan_out_text(out, lookup);
+        scan_out_text(out, lookup, rows, stale);
     }
+}
+
+// Everything of the registers and the DAC that a picture is made from (a superset: all of
+// the CRTC and attribute files): two states with equal keys and the same memory show the same.
+struct display_key {
+    uint8_t reset;
+    uint8_t clocking_mode;
+    uint8_t character_map;
+    uint8_t palette_source;
+    std::array<uint8_t, 32> crtc;
+    std::array<uint8_t, 32> attribute;
+    uint64_t dac_changes;
+
+    bool operator==(const display_key &) const = default;
+};
+
+display_key key_current()
+{
+    return {vga.sequencer[VGA_SEQ_RESET],
+            vga.sequencer[VGA_SEQ_CLOCKING_MODE],
+            vga.sequencer[VGA_SEQ_CHARACTER_MAP],
+            static_cast<uint8_t>(vga.attribute_index & VGA_ATTR_INDEX_PALETTE_SOURCE),
+            vga.crtc,
+            vga.attribute,
+            vga.dac_changes};
+}
+
+// A picture made earlier, with what it was made from. A program that shows two pages in turn
+// shows two pictures in turn, so two are kept.
+struct kept_picture {
+    bool valid = false;
+    display_key key{};
+    uint64_t epoch = 0;   // the epoch it was made in: blocks stamped later changed since
+    row_sets rows{};
+    block_set read{};   // all the rows'
+    vga_picture picture;
+    uint64_t content = 0;   // equal numbers, equal pictures
+    uint64_t used = 0;      // when it was last given out, for replacing the older one
+};
+
+struct picture_cache {
+    kept_picture kept[2];
+    vga_picture before;      // a kept picture as it was, while it is made again in part
+    uint64_t contents = 0;   // content numbers given out
+    uint64_t uses = 0;
+};
+
+picture_cache cache;
+row_sets scratch_rows;   // vga_scan_out's
+
+// The blocks the kept picture was made from that a store changed since.
+block_set stale_blocks(const kept_picture &k)
+{
+    block_set stale;
+    for (size_t i = 0; i < k.read.bits.size(); i++)
+        for (uint64_t bits = k.read.bits[i]; bits != 0; bits &= bits - 1) {
+            const int block = static_cast<int>(i * 64) + std::countr_zero(bits);
+            if (vga.block_stamps[block] > k.epoch)
+                stale.block_add(block);
+        }
+    return stale;
+}
+
+bool pictures_equal(const vga_picture &a, const vga_picture &b)
+{
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// Records k as made now from the registers of key, numbered content.
+void kept_settle(kept_picture *k, const display_key &key, uint64_t content)
+{
+    k->read = {};
+    for (const block_set &row : k->rows)
+        k->read.merge(row);
+    k->key = key;
+    k->epoch = vga.epoch;
+    k->content = content;
+    k->valid = true;
+    // Stores from now on change memory after this picture was made.
+    vga.epoch++;
+}
+
+}   // namespace
+
+// Fills out with the picture the registers and memory make now: 320 x 200 when the attribute
+// controller is in graphics mode, else 640 x 400 text. Black while the sequencer is in reset
+// or the screen is off, the overscan colour while the palette address source is 0. out keeps
+// its storage from frame to frame.
+void vga_scan_out(vga_picture *out) { picture_make(out, &scratch_rows, nullptr); }
+
+// The picture vga_scan_out would give now. A kept picture whose registers and DAC are the
+// present ones is given again, its rows that fetched from a block of memory a store changed
+// since made again first; otherwise the picture is scanned out whole and replaces the kept one
+// given out longer ago. A store that changes nothing, a register written with its value or an
+// index write keeps a picture current. *content, when content is not null, numbers what the
+// picture shows: the number of the picture given out last when the pixels are the same,
+// another when they differ. The picture stays valid until the next call or vga_reset. Cannot
+// fail.
+const vga_picture &vga_picture_current(uint64_t *content)
+{
+    picture_cache &c = cache;
+    const display_key key = key_current();
+    kept_picture *found = nullptr;
+    for (kept_picture &k : c.kept)
+        if (k.valid && k.key == key)
+            found = &k;
+    kept_picture *last = &c.kept[c.kept[0].used >= c.kept[1].used ? 0 : 1];
+    if (found) {
+        const block_set stale = stale_blocks(*found);
+        if (!stale.empty()) {
+            // The new picture is numbered against the one given out last, which may be this
+            // one as it was.
+            const vga_picture *before = &last->picture;
+            if (found == last) {
+                c.before = found->picture;
+                before = &c.before;
+            }
+            picture_make(&found->picture, &found->rows, &stale);
+            const bool same = last->valid && pictures_equal(found->picture, *before);
+            kept_settle(found, key, same ? last->content : ++c.contents);
+        }
+    } else {
+        found = last == &c.kept[0] ? &c.kept[1] : &c.kept[0];
+        picture_make(&found->picture, &found->rows, nullptr);
+        const bool same = last->valid && pictures_equal(found->picture, last->picture);
+        kept_settle(found, key, same ? last->content : ++c.contents);
+    }
+    found->used = ++c.uses;
+    if (content)
+        *content = found->content;
+    return found->picture;
+}
+
+// Scan-outs since power-on: each vga_scan_out and each vga_picture_current that scanned out
+// a picture whole or in part.
+uint64_t vga_scan_out_count() { return scans; }
+
+// Drops the kept pictures (their storage stays for the next) and the scan-out count.
+// Cannot fail.
+void vga_scan_out_reset()
+{
+    for (kept_picture &k : cache.kept) {
+        k.valid = false;
+        k.used = 0;
+    }
+    cache.contents = 0;
+    cache.uses = 0;
+    scans = 0;
 }

@@ -10,6 +10,10 @@
 
 constexpr uint8_t VGA_OPEN_BUS = 0xFF;
 constexpr int VGA_PLANE_SIZE = 0x10000;
+// Video memory is watched in blocks of 256 plane offsets: a store that changes a word stamps its
+// block, so that a kept picture is known to be current while no block it was made from changed.
+constexpr int VGA_BLOCK_SHIFT = 8;
+constexpr int VGA_BLOCKS = VGA_PLANE_SIZE >> VGA_BLOCK_SHIFT;
 constexpr int VGA_TEXT_COLUMNS = 80;
 constexpr int VGA_FONT_BYTES_PER_GLYPH = 32;   // the character generator's stride in plane 2
 
@@ -99,6 +103,10 @@ struct vga_state {
     // so that a store, a latch load and a scan-out fetch each touch one word.
     std::array<uint32_t, VGA_PLANE_SIZE> memory;
     uint32_t latches;
+    // The epoch of the last change to each block of memory. The epoch moves on at each
+    // scan-out, so a block stamped later than a picture's epoch changed after it was made.
+    std::array<uint64_t, VGA_BLOCKS> block_stamps;
+    uint64_t epoch;
 
     uint8_t misc;
     uint8_t feature;
@@ -120,6 +128,7 @@ struct vga_state {
     uint8_t dac_pending[3];
     uint8_t dac_state;
     uint8_t pel_mask;
+    uint64_t dac_changes;   // changes of a DAC entry or the pel mask since power-on
 
     // The CPU side of the sequencer and graphics registers, recomputed when they change so
     // that a store or a load does no decoding of its own.
@@ -152,6 +161,19 @@ struct vga_state {
 
 // The one VGA; at namespace scope, so that every store reaches it without a guard.
 extern vga_state vga;
+
+// A word of memory set to value; its block is stamped when the word changes.
+inline void vga_memory_word_set(uint16_t address, uint32_t value)
+{
+    uint32_t &word = vga.memory[address];
+    if (word == value)
+        return;
+    word = value;
+    vga.block_stamps[address >> VGA_BLOCK_SHIFT] = vga.epoch;
+}
+
+// Every block stamped: for writes that change memory wholesale (a mode set's clear).
+void vga_memory_stamp_all();
 
 // A register's value from a file of count registers with the widths given; VGA_OPEN_BUS for an
 // index past the file or with no register behind it (width 0).
@@ -186,6 +208,10 @@ uint32_t vga_graphics_store_data(uint8_t value);
 
 // The BIOS's DAC state after a mode set: the default palette, pel mask 0xFF, both indices 0.
 void vga_dac_load_default();
+
+// Forgets the pictures kept for vga_picture_current and counts scan-outs from 0 again: for
+// power-on.
+void vga_scan_out_reset();
 
 // Recomputes the decoded CPU side (vga_state's window_decoded to colour_dont_care) after a
 // sequencer or graphics register changed.

@@ -84,6 +84,30 @@ void frame_of_an_idle_program(benchmark::State &state)
     }
 }
 
+// A frame of an idle menu as a window host shows it: the program shows its other page, which
+// holds what the first does, and the host asks for the picture. What shows does not change, so
+// after the first two frames no picture is scanned out.
+void frame_of_an_idle_menu_shown_by_a_host(benchmark::State &state)
+{
+    menu_mode_enter();
+    for (uint32_t offset = 0; offset < 0x4000; offset++)
+        pc_video_store(static_cast<uint16_t>(0x4000 + offset), static_cast<uint8_t>(offset * 7));
+    machine_set_frame_handler(
+        [](const machine_frame &) { benchmark::DoNotOptimize(machine_frame_picture_serial()); });
+    uint8_t page = 0;
+    for (auto _ : state) {
+        page ^= 0x40;
+        pc_port_write(0x3D4, 0x0C);
+        pc_port_write(0x3D5, page);
+        while (pc_port_read(0x3DA) & 0x08) {
+        }
+        while (!(pc_port_read(0x3DA) & 0x08)) {
+        }
+    }
+    state.counters["scan_outs"] = static_cast<double>(machine_scan_outs());
+    machine_set_frame_handler(nullptr);
+}
+
 }   // namespace
 
 BENCHMARK(scan_out_of_a_menu_frame)->Unit(benchmark::kMicrosecond);
@@ -92,5 +116,6 @@ BENCHMARK(store_to_video_memory);
 BENCHMARK(load_from_video_memory);
 BENCHMARK(port_read_of_a_vga_register);
 BENCHMARK(frame_of_an_idle_program)->Unit(benchmark::kMicrosecond);
+BENCHMARK(frame_of_an_idle_menu_shown_by_a_host)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -127,6 +127,67 @@ TEST_F(machine_test, a_frame_says_whether_the_picture_was_written_and_the_serial
     }
 }
 
+namespace {
+
+void crtc_write(uint8_t index, uint8_t value)
+{
+    pc_port_write(0x3D4, index);
+    pc_port_write(0x3D5, value);
+}
+
+// Two pages of the unchained 320 x 200 mode, at plane offsets 0 and 0x4000, drawn alike.
+void two_equal_pages_draw()
+{
+    pc_bios_set_video_mode(0x13);
+    pc_port_write(0x3C4, 0x04);
+    pc_port_write(0x3C5, 0x06);   // chain 4 off
+    crtc_write(0x14, 0x00);       // dword mode off
+    crtc_write(0x17, 0xE3);       // byte mode
+    for (uint16_t offset = 0; offset < 16000; offset++) {
+        pc_video_store(offset, static_cast<uint8_t>(offset / 80));
+        pc_video_store(static_cast<uint16_t>(0x4000 + offset), static_cast<uint8_t>(offset / 80));
+    }
+}
+
+}   // namespace
+
+TEST_F(machine_test, a_program_showing_two_equal_pages_in_turn_has_them_scanned_out_once)
+{
+    struct seen {
+        uint64_t scan_outs;
+        uint64_t serial;
+    };
+    std::vector<seen> frames;
+    machine_set_frame_handler([&](const machine_frame &) {
+        const uint64_t serial = machine_frame_picture_serial();
+        machine_frame_picture();   // asked again, as a host that shows the picture does
+        frames.push_back({machine_scan_outs(), serial});
+    });
+    two_equal_pages_draw();
+    // Each frame shows the other page, as a program that draws into the hidden page does, and
+    // sets the start address, panning and split again. Frames 5 and 6 draw one changed byte
+    // into the hidden page (a cursor's blink), the second catching up with the first.
+    for (int frame = 1; frame <= 10; frame++) {
+        const uint16_t page = frame % 2 ? 0x0000 : 0x4000;
+        if (frame == 5 || frame == 6)
+            pc_video_store(static_cast<uint16_t>(page + 80 * 20), 0x77);
+        crtc_write(0x0C, static_cast<uint8_t>(page >> 8));
+        crtc_write(0x0D, 0x00);
+        crtc_write(0x18, 0xFF);
+        pc_port_read(0x3DA);
+        pc_port_write(0x3C0, 0x33);
+        pc_port_write(0x3C0, 0x00);
+        retrace_wait();
+    }
+    const seen expected[] = {{1, 1}, {2, 1}, {2, 1}, {2, 1}, {3, 2},
+                             {4, 2}, {4, 2}, {4, 2}, {4, 2}, {4, 2}};
+    ASSERT_EQ(frames.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) {
+        EXPECT_EQ(frames[i].scan_outs, expected[i].scan_outs) << "frame " << i + 1;
+        EXPECT_EQ(frames[i].serial, expected[i].serial) << "frame " << i + 1;
+    }
+}
+
 TEST_F(machine_test, polling_within_one_retrace_ends_its_frame_once)
 {
     int frames = 0;

@@ -3,7 +3,10 @@
 // address, the text screen).
 #include "vga.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "clock.h"
@@ -717,10 +720,239 @@ TEST_F(vga_test, text_colours_come_from_the_attribute_through_the_palette_regist
     EXPECT_EQ(rgb_at(scan(), 0, 0), "0,170,0");
 }
 
-// Not a check: pictures for a person to look at, written to /tmp. Run with
+namespace {
+
+// The kept-picture tests: two pages of different colours at PAGE and PAGE_2 above the bar,
+// on distinct DAC colours, the first shown, the split at scan line 299 (row 150 on).
+constexpr uint16_t PAGE_2 = 24000;
+
+void two_pages_set()
+{
+    unchained_mode_set();
+    palette_distinct();
+    page_and_bar_fill();
+    rows_fill(PAGE_2, 200, [](int x, int) { return static_cast<uint8_t>(100 + x / 4); });
+    line_compare_set(299);
+}
+
+// A store of value into the planes of map mask at offset, the map mask put back.
+void planes_store(uint8_t map_mask, uint16_t offset, uint8_t value)
+{
+    indexed_write(SEQUENCER, 0x02, map_mask);
+    pc_video_store(offset, value);
+    indexed_write(SEQUENCER, 0x02, 0x0F);
+}
+
+// Ends in a glyph the font lacks (a box), whose rows lie apart from the text cells' block.
+void text_screen_set() { vga_text_write("kept\xDB\r\n", 7); }
+
+void chained_screen_set()
+{
+    pc_bios_set_video_mode(0x13);
+    for (int p = 0; p < 6400; p++)
+        pc_video_store(static_cast<uint16_t>(p), static_cast<uint8_t>(p));
+}
+
+// A screen to change: how it is set up, the start address it shows and that of another page
+// (2,048 cells or dwords on for text and the chained mode).
+struct screen {
+    void (*set)();
+    uint16_t shown;
+    uint16_t other;
+};
+
+constexpr screen PAGES = {two_pages_set, PAGE, PAGE_2};
+constexpr screen TEXT = {text_screen_set, 0, 0x800};
+constexpr screen CHAINED = {chained_screen_set, 0, 0x800};
+
+// Stores value at offset into plane 2 of the text screen as a BIOS loads a font: the window at
+// 0xA000, planar addressing, plane 2 alone; then the text screen's settings again.
+void font_store(uint16_t offset, uint8_t value)
+{
+    indexed_write(SEQUENCER, 0x04, 0x06);
+    indexed_write(GRAPHICS, 0x06, 0x04);
+    indexed_write(GRAPHICS, 0x05, 0x00);
+    planes_store(0x04, offset, value);
+    indexed_write(SEQUENCER, 0x02, 0x03);
+    indexed_write(SEQUENCER, 0x04, 0x02);
+    indexed_write(GRAPHICS, 0x06, 0x0E);
+    indexed_write(GRAPHICS, 0x05, 0x10);
+}
+
+const vga_picture &kept() { return vga_picture_current(nullptr); }
+
+bool same_picture(const vga_picture &a, const vga_picture &b)
+{
+    return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// Row 10 of the page shown, x 20 to 23, at plane offset PAGE + 80 * 10 + 5.
+constexpr uint16_t SHOWN = PAGE + 80 * 10 + 5;
+
+}   // namespace
+
+TEST_F(vga_test, a_kept_picture_is_scanned_out_again_after_every_change_that_shows)
+{
+    struct change_case {
+        const char *name;
+        const screen *on;
+        void (*change)();
+        bool shows;   // the picture after the change differs from the one before
+    };
+    const change_case cases[] = {
+        {"store in plane 0", &PAGES, [] { planes_store(0x01, SHOWN, 1); }, true},
+        {"store in plane 1", &PAGES, [] { planes_store(0x02, SHOWN, 1); }, true},
+        {"store in plane 2", &PAGES, [] { planes_store(0x04, SHOWN, 1); }, true},
+        {"store in plane 3", &PAGES, [] { planes_store(0x08, SHOWN, 1); }, true},
+        {"store in the split part", &PAGES, [] { planes_store(0x0F, 80 * 5, 9); }, true},
+        {"store in the last byte a row shows", &PAGES,
+         [] { planes_store(0x0F, PAGE + 80 * 149 + 79, 9); }, true},
+        {"store into the other page, then that page shown", &PAGES,
+         [] {
+             planes_store(0x0F, PAGE_2 + 80 * 3, 7);
+             start_address_set(PAGE_2);
+         },
+         true},
+        {"store in write mode 1 (latches copied)", &PAGES,
+         [] {
+             pc_video_load(PAGE + 80 * 100);
+             indexed_write(GRAPHICS, 0x05, 0x01);
+             pc_video_store(SHOWN, 0);
+             indexed_write(GRAPHICS, 0x05, 0x00);
+         },
+         true},
+        {"start address", &PAGES, [] { start_address_set(PAGE + 80); }, true},
+        {"the other page shown", &PAGES, [] { start_address_set(PAGE_2); }, true},
+        {"panning", &PAGES, [] { attribute_write(0x13, 2); }, true},
+        {"panning mode below the split", &PAGES,
+         [] {
+             attribute_write(0x13, 2);
+             kept();
+             attribute_write(0x10, 0x61);
+         },
+         true},
+        {"line compare", &PAGES, [] { line_compare_set(201); }, true},
+        {"line compare bit 8", &PAGES, [] { indexed_update(CRTC, 0x07, 0x10, 0x00); }, true},
+        {"offset", &PAGES, [] { indexed_write(CRTC, 0x13, 41); }, true},
+        {"maximum scan line", &PAGES, [] { indexed_write(CRTC, 0x09, 0x43); }, true},
+        {"DAC entry shown", &PAGES,
+         [] {
+             pc_port_write(DAC_WRITE_INDEX, 10);
+             for (int c = 0; c < 3; c++)
+                 pc_port_write(DAC_DATA, 63);
+         },
+         true},
+        {"pel mask", &PAGES, [] { pc_port_write(0x3C6, 0x7F); }, true},
+        {"screen off", &PAGES, [] { indexed_write(SEQUENCER, 0x01, 0x21); }, true},
+        {"sequencer reset", &PAGES, [] { indexed_write(SEQUENCER, 0x00, 0x01); }, true},
+        {"palette given to the CPU", &PAGES,
+         [] {
+             pc_port_read(INPUT_STATUS_1);
+             pc_port_write(ATTRIBUTE, 0x00);
+         },
+         true},
+        {"mode switch to text", &PAGES, [] { pc_bios_set_video_mode(0x03); }, true},
+        {"mode switch to 0x13", &PAGES, [] { pc_bios_set_video_mode(0x13); }, true},
+        {"text written", &TEXT, [] { vga_text_write("more", 4); }, true},
+        {"text scrolled", &TEXT,
+         [] {
+             for (int i = 0; i < 25; i++)
+                 vga_text_write("\n", 1);
+         },
+         true},
+        {"text cursor location", &TEXT, [] { indexed_write(CRTC, 0x0F, 40); }, true},
+        {"text cursor off", &TEXT, [] { indexed_update(CRTC, 0x0A, 0x00, 0x20); }, true},
+        {"text palette register", &TEXT,
+         [] {
+             pc_port_read(INPUT_STATUS_1);
+             pc_port_write(ATTRIBUTE, 0x07);
+             pc_port_write(ATTRIBUTE, 0x01);
+             pc_port_write(ATTRIBUTE, 0x20);
+         },
+         true},
+        {"glyph row in the font (plane 2)", &TEXT, [] { font_store(32 * 0xDB + 5, 0xFF); }, true},
+        {"store in the chained mode", &CHAINED, [] { pc_video_store(320 * 7 + 3, 40); }, true},
+        {"mode 0x13 set again over its own picture", &CHAINED, [] { pc_bios_set_video_mode(0x13); },
+         true},
+        {"character map select", &TEXT, [] { indexed_write(SEQUENCER, 0x03, 0x05); }, true},
+        {"store that changes no byte", &PAGES,
+         [] { planes_store(0x0F, SHOWN, vga_plane_byte(0, SHOWN)); }, false},
+        {"store outside what is shown", &PAGES, [] { planes_store(0x0F, 0xF000, 3); }, false},
+        {"register written with its value", &PAGES,
+         [] { indexed_write(CRTC, 0x0C, vga_register(VGA_CRTC, 0x0C)); }, false},
+        {"map mask and bit mask", &PAGES,
+         [] {
+             indexed_write(SEQUENCER, 0x02, 0x03);
+             indexed_write(GRAPHICS, 0x08, 0x0F);
+         },
+         false},
+    };
+    for (const change_case &c : cases) {
+        machine_reset();
+        c.on->set();
+        // Both pages kept, the shown one given out last.
+        start_address_set(c.on->other);
+        kept();
+        start_address_set(c.on->shown);
+        const vga_picture before = kept();
+        c.change();
+        const vga_picture &after = kept();
+        EXPECT_TRUE(same_picture(after, scan())) << c.name;
+        EXPECT_EQ(!same_picture(after, before), c.shows) << c.name;
+    }
+}
+
+TEST_F(vga_test, a_picture_is_scanned_out_only_when_what_it_shows_changed)
+{
+    two_pages_set();
+    uint64_t first = 0;
+    uint64_t second = 0;
+    kept();
+    const uint64_t scans = vga_scan_out_count();
+    // Two pages shown in turn, each kept: no scan-out after the first of each.
+    for (int frame = 0; frame < 6; frame++) {
+        start_address_set(frame % 2 ? PAGE_2 : PAGE);
+        vga_picture_current(frame % 2 ? &second : &first);
+        // What changes no pixel shown: index writes, writes of a register's value, stores
+        // outside the pages and the bar, a DAC entry written with its colour.
+        indexed_write(CRTC, 0x13, 40);
+        pc_port_write(GRAPHICS, 0x05);
+        planes_store(0x0F, 0xF000, static_cast<uint8_t>(frame));
+        pc_port_write(DAC_WRITE_INDEX, 3);
+        uint8_t rgb[3];
+        vga_dac_entry(3, rgb);
+        for (uint8_t component : rgb)
+            pc_port_write(DAC_DATA, component);
+    }
+    EXPECT_EQ(vga_scan_out_count(), scans + 1);
+    EXPECT_NE(first, second);
+    // A pixel of the first page: that page once more when it shows next, the other kept.
+    planes_store(0x01, SHOWN, 5);
+    start_address_set(PAGE_2);
+    uint64_t content = 0;
+    vga_picture_current(&content);
+    EXPECT_EQ(content, second);
+    start_address_set(PAGE);
+    vga_picture_current(&content);
+    EXPECT_NE(content, first);
+    EXPECT_EQ(vga_scan_out_count(), scans + 2);
+    // Another pixel of the page while it stays shown: made again in part, numbered anew.
+    const uint64_t shown = content;
+    planes_store(0x01, SHOWN, 6);
+    vga_picture_current(&content);
+    EXPECT_NE(content, shown);
+    EXPECT_TRUE(same_picture(kept(), scan()));
+}
+
+// Not a check: pictures for a person to look at, written into a new directory of their own
+// in the temporary directory, which is kept and named on standard output. Run with
 // --gtest_also_run_disabled_tests --gtest_filter='*shots*'.
 TEST_F(vga_test, DISABLED_shots_for_viewing)
 {
+    std::string dir =
+        (std::filesystem::temp_directory_path() / "brivane-vga-shots-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::printf("pictures in %s\n", dir.c_str());
     const char text[] = "C:\\>BRIVANE\r\n"
                         "Please run brivane from the batch file RUNBVANE.BAT.\r\n"
                         "\r\n"
@@ -730,9 +962,8 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
                         "C:\\>";
     vga_text_write(text, sizeof text - 1);
     vga_picture picture = scan();
-    ASSERT_NE(
-        png_write("/tmp/brivane_vga_text.png", picture.width, picture.height, picture.rgb.data()),
-        false);
+    ASSERT_NE(png_write(dir + "/text.png", picture.width, picture.height, picture.rgb.data()),
+              false);
 
     unchained_mode_set();
     rows_fill(PAGE, 200,
@@ -745,7 +976,6 @@ TEST_F(vga_test, DISABLED_shots_for_viewing)
     attribute_write(0x10, 0x61);
     attribute_write(0x13, 4);
     picture = scan();
-    ASSERT_NE(
-        png_write("/tmp/brivane_vga_modex.png", picture.width, picture.height, picture.rgb.data()),
-        false);
+    ASSERT_NE(png_write(dir + "/modex.png", picture.width, picture.height, picture.rgb.data()),
+              false);
 }
