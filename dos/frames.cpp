@@ -13,6 +13,7 @@ constexpr const char VARIABLE[] = "BRIVANE_FRAMES=";
 constexpr uint32_t FRAMES_PER_TICKS_NUMERATOR = 140172;
 constexpr uint32_t FRAMES_PER_TICKS_DENOMINATOR = 36413;
 constexpr uint32_t MICROSECONDS_PER_TICK = 54925;
+constexpr uint16_t DAC_DATA = 0x3C9;   // write: a colour's next 6-bit component
 
 char report_path[80];
 uint32_t start_ticks;
@@ -27,6 +28,16 @@ uint32_t window_first_frame;
 uint32_t window_last_tick;
 uint32_t window_last_frame;
 bool window_open;
+// The menu's window, the same way from its first caught retrace after a tick to its last: from
+// the first colour of the menu's palette that is not black (its first frame one can see) to
+// the text mode being set again.
+bool menu_mode;
+bool menu_shown;
+bool menu_window_open;
+uint32_t menu_first_tick;
+uint32_t menu_first_frame;
+uint32_t menu_last_tick;
+uint32_t menu_last_frame;
 
 // Read by an instruction of its own: the compiler takes a pointer this low for a null one.
 uint32_t ticks()
@@ -66,6 +77,15 @@ void frames_input_status(uint8_t value)
         first_frame_ticks = now;
     bool tick_passed = now != tick_seen;
     tick_seen = now;
+    if (tick_passed && menu_shown) {
+        if (!menu_window_open) {
+            menu_window_open = true;
+            menu_first_tick = now;
+            menu_first_frame = frames_seen;
+        }
+        menu_last_tick = now;
+        menu_last_frame = frames_seen;
+    }
     if (frames_seen < FRAMES_SETTLE || !tick_passed)
         return;
     if (!window_open) {
@@ -79,6 +99,36 @@ void frames_input_status(uint8_t value)
 
 uint32_t frames_caught() { return frames_seen; }
 
+void frames_video_mode(uint8_t mode)
+{
+    menu_mode = mode == FRAMES_MENU_MODE;
+    menu_shown = false;
+}
+
+void frames_port_write(uint16_t port, uint8_t value)
+{
+    if (port == DAC_DATA && value != 0 && menu_mode)
+        menu_shown = true;
+}
+
+namespace {
+
+// "caught A of B retraces in T ticks" for the window from first to last, after prefix.
+void window_print(FILE *file, const char *prefix, uint32_t first_tick, uint32_t first_frame,
+                  uint32_t last_tick, uint32_t last_frame)
+{
+    uint32_t elapsed = last_tick - first_tick;
+    unsigned long passed =
+        static_cast<unsigned long>((static_cast<uint64_t>(elapsed) * FRAMES_PER_TICKS_NUMERATOR +
+                                    FRAMES_PER_TICKS_DENOMINATOR / 2) /
+                                   FRAMES_PER_TICKS_DENOMINATOR);
+    std::fprintf(file, "%scaught %lu of %lu retraces in %lu ticks\r\n", prefix,
+                 static_cast<unsigned long>(last_frame - first_frame), passed,
+                 static_cast<unsigned long>(elapsed));
+}
+
+}   // namespace
+
 void frames_report()
 {
     if (!report_path[0])
@@ -89,15 +139,11 @@ void frames_report()
     std::fprintf(file, "start-up %lu ms\r\n",
                  static_cast<unsigned long>((first_frame_ticks - start_ticks) *
                                             MICROSECONDS_PER_TICK / 1000));
-    if (window_open && window_last_tick != window_first_tick) {
-        uint32_t elapsed = window_last_tick - window_first_tick;
-        unsigned long passed = static_cast<unsigned long>(
-            (static_cast<uint64_t>(elapsed) * FRAMES_PER_TICKS_NUMERATOR +
-             FRAMES_PER_TICKS_DENOMINATOR / 2) /
-            FRAMES_PER_TICKS_DENOMINATOR);
-        std::fprintf(file, "caught %lu of %lu retraces in %lu ticks\r\n",
-                     static_cast<unsigned long>(window_last_frame - window_first_frame), passed,
-                     static_cast<unsigned long>(elapsed));
-    }
+    if (window_open && window_last_tick != window_first_tick)
+        window_print(file, "", window_first_tick, window_first_frame, window_last_tick,
+                     window_last_frame);
+    if (menu_window_open && menu_last_tick != menu_first_tick)
+        window_print(file, "menu ", menu_first_tick, menu_first_frame, menu_last_tick,
+                     menu_last_frame);
     std::fclose(file);
 }

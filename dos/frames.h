@@ -1,6 +1,7 @@
 // frames: how the program keeps pace on a real PC, for benchmarks. With BRIVANE_FRAMES set in
-// the DOS environment the exit writes the start-up time and, after FRAMES_SETTLE frames, the
-// retraces the program caught against those that passed into the file it names.
+// the DOS environment the exit writes the start-up time, the retraces the program caught
+// against those that passed after FRAMES_SETTLE frames, and the same over the whole menu, from
+// its first drawn frame to its last, into the file it names.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,14 @@ void frames_input_status(uint8_t value);
 
 // The retraces the program has caught so far: its frame number. Cannot fail.
 uint32_t frames_caught();
+
+// The menu's unchained mode is set up from BIOS mode 0x13.
+constexpr uint8_t FRAMES_MENU_MODE = 0x13;
+
+// Every BIOS mode set and every port write: the menu is shown from the first palette
+// component that is not 0 after mode FRAMES_MENU_MODE was set to the next mode set.
+void frames_video_mode(uint8_t mode);
+void frames_port_write(uint16_t port, uint8_t value);
 
 // Writes the report when one was asked for. For atexit.
 void frames_report();

@@ -1,5 +1,5 @@
-// pc: the platform boundary on a real PC: ports by IN and OUT, the video window as flat memory
-// at 0xA0000, CLI and STI, the BIOS and DOS through the real-mode gate.
+// pc: the platform boundary on a real PC: ports by IN and OUT, CLI and STI, the BIOS and DOS
+// through the real-mode gate; the video window's stores and loads are inline in pc.h.
 #include "pc.h"
 
 #include <cstring>
@@ -16,7 +16,6 @@ namespace {
 constexpr uint16_t KEYBOARD_DATA = 0x60;
 constexpr uint16_t MASTER_COMMAND = 0x20;
 constexpr uint16_t INPUT_STATUS_1 = 0x3DA;
-constexpr uint32_t VIDEO_WINDOW = 0xA0000;
 
 gate_registers registers_clear()
 {
@@ -45,17 +44,8 @@ void pc_port_write(uint16_t port, uint8_t value)
     if (port == MASTER_COMMAND && interrupts_replaying())
         return;
     oplog_port_write(port, value);
+    frames_port_write(port, value);
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
-
-void pc_video_store(uint16_t offset, uint8_t value)
-{
-    reinterpret_cast<volatile uint8_t *>(VIDEO_WINDOW)[offset] = value;
-}
-
-uint8_t pc_video_load(uint16_t offset)
-{
-    return reinterpret_cast<volatile uint8_t *>(VIDEO_WINDOW)[offset];
 }
 
 void pc_interrupts_disable() { asm volatile("cli" ::: "memory"); }
@@ -74,6 +64,7 @@ void pc_bios_set_video_mode(uint8_t mode)
     gate_registers regs = registers_clear();
     regs.eax = mode;
     gate_interrupt(0x10, &regs);
+    frames_video_mode(mode);
 }
 
 int16_t pc_bios_joystick(uint16_t subfunction, pc_joystick_registers *out)

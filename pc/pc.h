@@ -10,8 +10,22 @@ void pc_port_write(uint16_t port, uint8_t value);
 
 // The video window at segment 0xA000. A store goes to the planes the sequencer map
 // mask selects; a load fills the latches and returns the plane of the read map select.
+#if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)
+// On the real PC the window is flat memory at 0xA0000, and a store is one instruction: made
+// inline, so that drawing pays no call for every byte.
+constexpr uint32_t PC_VIDEO_WINDOW_ADDRESS = 0xA0000;
+inline void pc_video_store(uint16_t offset, uint8_t value)
+{
+    reinterpret_cast<volatile uint8_t *>(PC_VIDEO_WINDOW_ADDRESS)[offset] = value;
+}
+inline uint8_t pc_video_load(uint16_t offset)
+{
+    return reinterpret_cast<volatile uint8_t *>(PC_VIDEO_WINDOW_ADDRESS)[offset];
+}
+#else
 void pc_video_store(uint16_t offset, uint8_t value);
 uint8_t pc_video_load(uint16_t offset);
+#endif
 
 // CLI and STI.
 void pc_interrupts_disable();

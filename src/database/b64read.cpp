@@ -1,13 +1,12 @@
 // b64read: the bit reader over base64 text and the decoder of 76 x 36 tile pictures.
 // A picture's text is one bit stream (a 6-bit mode, then pixel bytes and repeat flags),
 // packed across character boundaries. The decoder takes it a machine word at a time: four
-// characters at once into a 64-bit window, and a run of repeat flags (zero bits) counted in
+// characters at once into a 32-bit window, and a run of repeat flags (zero bits) counted in
 // one step.
 #define BRIVANE_SOURCE_PATH "SRC/B64READ"
 #include "database/b64read.h"
 
 #include <bit>
-#include <cstring>
 
 #include "assertion.h"
 
@@ -62,30 +61,33 @@ uint16_t next_bits(b64_bit_reader *r, int count)
     return value;
 }
 
-// The decoder's reader: the stream's next bits at the top of a 64-bit window, the bits below
-// them zero. Reads past the text give 0 and set exhausted, as the record's reader does.
+// The decoder's reader: the stream's next bits at the top of a 32-bit window, the bits below
+// them zero. Reads past the text give 0 and set exhausted, as the record's reader does. A
+// machine word of a 386 keeps the shifts and the count of zeros single instructions there.
 struct bit_window {
     const unsigned char *input;
     int32_t input_remaining;
-    uint64_t bits;
+    uint32_t bits;
     int count;   // bits of the window that hold the stream, from its top
     bool exhausted;
 };
 
+// Four characters at once while they fit, then one at a time: at least 27 bits afterwards,
+// or all the text holds.
 void window_fill(bit_window *w)
 {
-    while (w->count <= 40 && w->input_remaining >= 4) {
+    while (w->count <= 8 && w->input_remaining >= 4) {
         const unsigned char *c = w->input;
-        const uint64_t four = static_cast<uint64_t>(SEXTETS.value[c[0]]) << 18 |
-                              static_cast<uint64_t>(SEXTETS.value[c[1]]) << 12 |
-                              static_cast<uint64_t>(SEXTETS.value[c[2]]) << 6 | SEXTETS.value[c[3]];
-        w->bits |= four << (40 - w->count);
+        const uint32_t four = static_cast<uint32_t>(SEXTETS.value[c[0]]) << 18 |
+                              static_cast<uint32_t>(SEXTETS.value[c[1]]) << 12 |
+                              static_cast<uint32_t>(SEXTETS.value[c[2]]) << 6 | SEXTETS.value[c[3]];
+        w->bits |= four << (8 - w->count);
         w->count += 24;
         w->input += 4;
         w->input_remaining -= 4;
     }
-    while (w->count <= 58 && w->input_remaining > 0) {
-        w->bits |= static_cast<uint64_t>(SEXTETS.value[*w->input]) << (58 - w->count);
+    while (w->count <= 26 && w->input_remaining > 0) {
+        w->bits |= static_cast<uint32_t>(SEXTETS.value[*w->input]) << (26 - w->count);
         w->count += 6;
         w->input++;
         w->input_remaining--;
@@ -94,7 +96,7 @@ void window_fill(bit_window *w)
 
 void window_drop(bit_window *w, int n)
 {
-    w->bits = n >= 64 ? 0 : w->bits << n;
+    w->bits = n >= 32 ? 0 : w->bits << n;
     w->count -= n;
 }
 
@@ -110,63 +112,81 @@ uint32_t window_take(bit_window *w, int n)
         w->input_remaining = 0;
         return 0;
     }
-    const uint32_t value = static_cast<uint32_t>(w->bits >> (64 - n));
+    const uint32_t value = w->bits >> (32 - n);
     window_drop(w, n);
     return value;
 }
 
-// Where the picture's pixel number i of its stream goes: in storage order for modes 0 and 1,
-// row by row for mode 2.
-struct pixel_order {
-    bool rows;
-    int x, y;   // the next pixel's place, mode 2
+// Where the pixels go: nowhere (a check), in storage order (mode 1), or row by row (mode 2).
+enum pixel_sink { SINK_NONE, SINK_COLUMNS, SINK_ROWS };
+
+// The next pixel's place in mode 2.
+struct row_place {
+    int x, y;
 };
 
-// Writes count pixels of colour from the next place on (nowhere when picture is null).
-void pixels_put(uint8_t *picture, pixel_order *o, int *next, int count, uint8_t colour)
+// Writes count pixels of colour from pixel number next of the stream on. A plain loop: runs
+// are short, and a call for each would cost more than the stores.
+template <pixel_sink SINK>
+inline void pixels_put(uint8_t *picture, row_place *place, int next, int count, uint8_t colour)
 {
-    if (picture && !o->rows) {
-        std::memset(picture + *next, colour, static_cast<size_t>(count));
-    } else if (picture) {
+    if constexpr (SINK == SINK_COLUMNS) {
+        uint8_t *p = picture + next;
+        for (int i = 0; i < count; i++)
+            p[i] = colour;
+    } else if constexpr (SINK == SINK_ROWS) {
         for (int i = 0; i < count; i++) {
-            picture[o->x * TILE_GRAPHIC_HEIGHT + o->y] = colour;
-            if (++o->x == TILE_GRAPHIC_WIDTH) {
-                o->x = 0;
-                o->y++;
+            picture[place->x * TILE_GRAPHIC_HEIGHT + place->y] = colour;
+            if (++place->x == TILE_GRAPHIC_WIDTH) {
+                place->x = 0;
+                place->y++;
             }
         }
     }
-    *next += count;
 }
+
+// The flag bit and the byte of a new colour.
+constexpr int NEW_COLOUR_BITS = 9;
 
 // Modes 1 and 2: the first pixel is a plain byte; every later pixel is a flag, 1 for a new
 // colour in the next 8 bits, 0 to repeat the current one. The colour carries on from one
-// column or row to the next. A run of zero flags is taken at once.
-void runs_decode(bit_window *w, uint8_t *picture, bool rows)
+// column or row to the next. A run of zero flags is taken at once, and a new colour's flag
+// and byte in one step.
+template <pixel_sink SINK> void runs_decode(bit_window *w, uint8_t *picture)
 {
-    pixel_order order{rows, 0, 0};
-    int next = 0;
+    row_place place{0, 0};
     uint8_t colour = static_cast<uint8_t>(window_take(w, 8));
-    pixels_put(picture, &order, &next, 1, colour);
+    pixels_put<SINK>(picture, &place, 0, 1, colour);
+    int next = 1;
     while (next < TILE_GRAPHIC_SIZE) {
         if (w->count == 0)
             window_fill(w);
         if (w->count == 0) {
             // A flag beyond the text reads 0: the rest repeats the current colour.
             w->exhausted = true;
-            pixels_put(picture, &order, &next, TILE_GRAPHIC_SIZE - next, colour);
+            pixels_put<SINK>(picture, &place, next, TILE_GRAPHIC_SIZE - next, colour);
             break;
         }
         const int zeros = w->bits == 0 ? w->count : std::countl_zero(w->bits);
         const int run = zeros < TILE_GRAPHIC_SIZE - next ? zeros : TILE_GRAPHIC_SIZE - next;
-        pixels_put(picture, &order, &next, run, colour);
+        pixels_put<SINK>(picture, &place, next, run, colour);
+        next += run;
         window_drop(w, run);
         // Done, or the window held only zeros and is filled again; else a 1 is next.
         if (next == TILE_GRAPHIC_SIZE || w->count == 0)
             continue;
-        window_drop(w, 1);   // the flag of a new colour
-        colour = static_cast<uint8_t>(window_take(w, 8));
-        pixels_put(picture, &order, &next, 1, colour);
+        if (w->count < NEW_COLOUR_BITS)
+            window_fill(w);
+        if (w->count < NEW_COLOUR_BITS) {
+            // The flag is there, its byte is not: it reads as 0.
+            window_drop(w, 1);
+            colour = static_cast<uint8_t>(window_take(w, 8));
+        } else {
+            colour = static_cast<uint8_t>(w->bits >> (32 - NEW_COLOUR_BITS));
+            window_drop(w, NEW_COLOUR_BITS);
+        }
+        pixels_put<SINK>(picture, &place, next, 1, colour);
+        next++;
     }
 }
 
@@ -187,7 +207,12 @@ int16_t picture_decode(uint8_t *picture, const char *data, uint16_t length)
         }
     } else if (mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS ||
                mode == TILE_GRAPHIC_ENCODING_ROW_RUNS) {
-        runs_decode(&w, picture, mode == TILE_GRAPHIC_ENCODING_ROW_RUNS);
+        if (!picture)
+            runs_decode<SINK_NONE>(&w, picture);
+        else if (mode == TILE_GRAPHIC_ENCODING_ROW_RUNS)
+            runs_decode<SINK_ROWS>(&w, picture);
+        else
+            runs_decode<SINK_COLUMNS>(&w, picture);
     } else {
         return 0;
     }
