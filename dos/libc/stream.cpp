@@ -302,12 +302,22 @@ char *stream_gets(stream *s, char *text, int size)
         return nullptr;
     int error_before = s->error;
     int length = 0;
+    // What is buffered goes a part at a time: up to the line's end, the room left or the
+    // buffer's end, found by memchr and copied by memcpy rather than a character at a time.
     while (length < size - 1) {
         if (s->buffer_offset == s->buffer_length && buffer_fill(s) == 0)
             break;
-        char c = static_cast<char>(s->buffer[s->buffer_offset++]);
-        text[length++] = c;
-        if (c == '\n')
+        const unsigned char *from = s->buffer + s->buffer_offset;
+        const int waiting = s->buffer_length - s->buffer_offset;
+        const int room = size - 1 - length;
+        const int most = waiting < room ? waiting : room;
+        const void *end = std::memchr(from, '\n', static_cast<size_t>(most));
+        const int part =
+            end ? static_cast<int>(static_cast<const unsigned char *>(end) - from) + 1 : most;
+        std::memcpy(text + length, from, static_cast<size_t>(part));
+        s->buffer_offset += part;
+        length += part;
+        if (end)
             break;
     }
     if (length == 0 || (s->error && !error_before))

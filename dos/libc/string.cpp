@@ -44,21 +44,26 @@ int memcmp(const void *a, const void *b, size_t size)
 }
 }
 
+// The scans are one string instruction each: a 386 runs REPNE SCASB in a few clocks a byte,
+// a loop of compares and jumps in several times that.
 void *memchr(const void *data, int value, size_t size)
 {
+    if (size == 0)
+        return nullptr;
     const unsigned char *p = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < size; i++)
-        if (p[i] == static_cast<unsigned char>(value))
-            return const_cast<unsigned char *>(p + i);
-    return nullptr;
+    asm volatile("cld; repne scasb" : "+D"(p), "+c"(size) : "a"(value) : "memory", "cc");
+    // The scan stops one past the byte that matched, or past the last one.
+    if (p[-1] != static_cast<unsigned char>(value))
+        return nullptr;
+    return const_cast<unsigned char *>(p - 1);
 }
 
 size_t strlen(const char *text)
 {
-    size_t length = 0;
-    while (text[length])
-        length++;
-    return length;
+    const char *p = text;
+    size_t left = ~size_t{0};
+    asm volatile("cld; repne scasb" : "+D"(p), "+c"(left) : "a"(0) : "memory", "cc");
+    return static_cast<size_t>(p - text) - 1;
 }
 
 int strcmp(const char *a, const char *b)

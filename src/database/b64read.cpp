@@ -120,9 +120,12 @@ uint32_t window_take(bit_window *w, int n)
 // Where the pixels go: nowhere (a check), in storage order (mode 1), or row by row (mode 2).
 enum pixel_sink { SINK_NONE, SINK_COLUMNS, SINK_ROWS };
 
-// The next pixel's place in mode 2.
+// The next pixel's place in mode 2: its column and its byte in the picture, one column
+// (TILE_GRAPHIC_HEIGHT bytes) further for each pixel of a row.
 struct row_place {
-    int x, y;
+    int x;
+    uint8_t *at;
+    uint8_t *row;
 };
 
 // Writes count pixels of colour from pixel number next of the stream on. A plain loop: runs
@@ -136,10 +139,12 @@ inline void pixels_put(uint8_t *picture, row_place *place, int next, int count, 
             p[i] = colour;
     } else if constexpr (SINK == SINK_ROWS) {
         for (int i = 0; i < count; i++) {
-            picture[place->x * TILE_GRAPHIC_HEIGHT + place->y] = colour;
+            *place->at = colour;
             if (++place->x == TILE_GRAPHIC_WIDTH) {
                 place->x = 0;
-                place->y++;
+                place->at = ++place->row;
+            } else {
+                place->at += TILE_GRAPHIC_HEIGHT;
             }
         }
     }
@@ -154,7 +159,7 @@ constexpr int NEW_COLOUR_BITS = 9;
 // and byte in one step.
 template <pixel_sink SINK> void runs_decode(bit_window *w, uint8_t *picture)
 {
-    row_place place{0, 0};
+    row_place place{0, picture, picture};
     uint8_t colour = static_cast<uint8_t>(window_take(w, 8));
     pixels_put<SINK>(picture, &place, 0, 1, colour);
     int next = 1;
@@ -190,6 +195,38 @@ template <pixel_sink SINK> void runs_decode(bit_window *w, uint8_t *picture)
     }
 }
 
+// Mode 0: a byte for every pixel. Four characters hold three pixels exactly, and the mode
+// takes one character, so once the window is empty the rest goes three pixels at a time
+// straight from the text; what does not fill a group goes through the window.
+void raw_decode(bit_window *w, uint8_t *picture)
+{
+    constexpr int GROUP_PIXELS = 3;
+    constexpr int GROUP_CHARACTERS = 4;
+    int i = 0;
+    while (i < TILE_GRAPHIC_SIZE) {
+        if (w->count == 0 && !w->exhausted) {
+            const int groups_text = w->input_remaining / GROUP_CHARACTERS;
+            const int groups_picture = (TILE_GRAPHIC_SIZE - i) / GROUP_PIXELS;
+            const int groups = groups_text < groups_picture ? groups_text : groups_picture;
+            const unsigned char *c = w->input;
+            for (int g = 0; g < groups; g++, c += GROUP_CHARACTERS, i += GROUP_PIXELS) {
+                const uint32_t three = static_cast<uint32_t>(SEXTETS.value[c[0]]) << 18 |
+                                       static_cast<uint32_t>(SEXTETS.value[c[1]]) << 12 |
+                                       static_cast<uint32_t>(SEXTETS.value[c[2]]) << 6 |
+                                       SEXTETS.value[c[3]];
+                picture[i] = static_cast<uint8_t>(three >> 16);
+                picture[i + 1] = static_cast<uint8_t>(three >> 8);
+                picture[i + 2] = static_cast<uint8_t>(three);
+            }
+            w->input = c;
+            w->input_remaining -= groups * GROUP_CHARACTERS;
+            if (i == TILE_GRAPHIC_SIZE)
+                break;
+        }
+        picture[i++] = static_cast<uint8_t>(window_take(w, 8));
+    }
+}
+
 // Decodes (into picture, or only checks when it is null) the length characters of data.
 int16_t picture_decode(uint8_t *picture, const char *data, uint16_t length)
 {
@@ -200,11 +237,7 @@ int16_t picture_decode(uint8_t *picture, const char *data, uint16_t length)
         return 6 * int32_t{length} >= TILE_GRAPHIC_RAW_BITS ? 1 : 0;
     }
     if (mode == TILE_GRAPHIC_ENCODING_RAW) {
-        for (int i = 0; i < TILE_GRAPHIC_SIZE; i++) {
-            const uint8_t c = static_cast<uint8_t>(window_take(&w, 8));
-            if (picture)
-                picture[i] = c;
-        }
+        raw_decode(&w, picture);
     } else if (mode == TILE_GRAPHIC_ENCODING_COLUMN_RUNS ||
                mode == TILE_GRAPHIC_ENCODING_ROW_RUNS) {
         if (!picture)
