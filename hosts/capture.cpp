@@ -7,15 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-// The PNG writer is a single-header library; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "picture_write.h"
 
 namespace {
 
@@ -104,7 +96,7 @@ bool capture::shot(const std::string &name)
         return false;
     const vga_picture &p = machine_frame_picture();
     std::string path = dir + "/" + name;
-    return stbi_write_png(path.c_str(), p.width, p.height, 3, p.rgb.data(), p.width * 3) != 0;
+    return picture_file_write(path, PICTURE_PNG, p.width, p.height, p.rgb.data());
 }
 
 void capture::close()

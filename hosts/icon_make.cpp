@@ -4,10 +4,8 @@
 //   icon_make SHOT.png SIZE OUT.png [SIZE OUT.png ...]
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "picture_write.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
         std::vector<unsigned char> icon(static_cast<size_t>(size) * size * CHANNELS);
         if (!stbir_resize_uint8_srgb(square.data(), CUT_WIDTH, CUT_WIDTH, 0, icon.data(), size,
                                      size, 0, CHANNELS, 3, 0) ||
-            !stbi_write_png(argv[i + 1], size, size, CHANNELS, icon.data(), size * CHANNELS)) {
+            !picture_png_file_write_rgba(argv[i + 1], size, size, icon.data())) {
             std::fprintf(stderr, "icon_make: cannot write %s\n", argv[i + 1]);
             return 1;
         }

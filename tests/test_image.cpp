@@ -105,8 +105,7 @@ TEST(image_read, png_and_jpeg_give_the_pixels_written)
     EXPECT_EQ(png.rgba[(3 * 16 + 5) * 4 + 3], 255);
 
     const std::vector<uint8_t> grey(64 * 32 * 3, 200);
-    ASSERT_TRUE(
-        tool_picture_file_write(dir.path() + "/g.jpg", TOOL_PICTURE_JPEG, 64, 32, grey.data()));
+    ASSERT_TRUE(picture_file_write(dir.path() + "/g.jpg", PICTURE_JPEG, 64, 32, grey.data()));
     tool_image jpeg;
     ASSERT_TRUE(tool_image_read(dir.path() + "/g.jpg", &jpeg, &error)) << error;
     ASSERT_EQ(jpeg.width, 64);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -609,7 +610,8 @@ TEST_F(grid_test, zone_left_of_the_grid_fails_its_assertion)
                 ::testing::ExitedWithCode(255), "");
 }
 
-// Writes /tmp/brivane_scrolling_grid.png: run with --gtest_also_run_disabled_tests to look.
+// Writes grid.png into a scratch directory it keeps and names: run with
+// --gtest_also_run_disabled_tests to look.
 TEST_F(grid_test, DISABLED_shot_for_viewing)
 {
     grid_build({1, 1, 1});
@@ -632,9 +634,11 @@ TEST_F(grid_test, DISABLED_shot_for_viewing)
             for (int k = 0; k < 3; k++)
                 big[(y * picture.width * scale + x) * 3 + k] =
                     picture.rgb[((y / scale) * picture.width + x / scale) * 3 + k];
-    ASSERT_NE(png_write("/tmp/brivane_scrolling_grid.png", picture.width * scale,
-                        picture.height * scale, big.data()),
-              false);
+    scratch_directory dir;
+    dir.keep();
+    const std::string path = dir.path() + "/grid.png";
+    ASSERT_NE(png_write(path, picture.width * scale, picture.height * scale, big.data()), false);
+    std::printf("%s\n", path.c_str());
 }
 
 }   // namespace

@@ -62,10 +62,10 @@ std::string picture_write(const scratch_directory &dir, const std::string &name,
 {
     std::string path = dir.path() + "/" + name;
     std::vector<uint8_t> bytes = bytes_of(p);
-    const tool_picture_format format = name.ends_with(".bmp")   ? TOOL_PICTURE_BMP
-                                       : name.ends_with(".jpg") ? TOOL_PICTURE_JPEG
-                                                                : TOOL_PICTURE_PNG;
-    EXPECT_TRUE(tool_picture_file_write(path, format, p.width, p.height, bytes.data())) << path;
+    const picture_format format = name.ends_with(".bmp")   ? PICTURE_BMP
+                                  : name.ends_with(".jpg") ? PICTURE_JPEG
+                                                           : PICTURE_PNG;
+    EXPECT_TRUE(picture_file_write(path, format, p.width, p.height, bytes.data())) << path;
     return name;
 }
 

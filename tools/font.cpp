@@ -586,7 +586,7 @@ bool preview_make(const std::vector<uint8_t> &image, std::vector<uint8_t> *png)
             out[2] = c.b;
         }
     }
-    return tool_png_encode(w, h, big.data(), png);
+    return picture_png_encode(w, h, big.data(), png);
 }
 
 }   // namespace

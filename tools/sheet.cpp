@@ -222,7 +222,7 @@ int tool_sheet(int argc, char **argv)
     brivane_database_free(db);
 
     std::vector<uint8_t> bytes;
-    if (!tool_png_encode(width, height, rgb.data(), &bytes))
+    if (!picture_png_encode(width, height, rgb.data(), &bytes))
         return failure("cannot make the PNG picture");
     if (!tool_file_write_replacing(out_path, bytes, &error))
         return failure(error);

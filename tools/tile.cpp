@@ -607,7 +607,7 @@ int tool_untile(int argc, char **argv)
         }
     }
     std::vector<uint8_t> png;
-    if (!tool_png_encode(w, h, rgb.data(), &png))
+    if (!picture_png_encode(w, h, rgb.data(), &png))
         return failure("untile", "cannot make the PNG picture");
     std::string error;
     if (!tool_file_write_replacing(out_path, png, &error))

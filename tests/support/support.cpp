@@ -26,10 +26,9 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+
+#include "picture_write.h"
 
 void fresh_state::SetUp()
 {
@@ -141,7 +140,7 @@ command_result command_run(const scratch_directory &dir, const std::string &comm
 
 bool png_write(const std::string &path, int width, int height, const uint8_t *rgb)
 {
-    return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
+    return picture_file_write(path, PICTURE_PNG, width, height, rgb);
 }
 
 int run_without_root(const std::function<int()> &body)

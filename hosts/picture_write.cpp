@@ -1,8 +1,7 @@
-// picture_write: the one build of the single-header picture writer, behind the tool's names.
+// picture_write: the one build of the single-header picture writer, behind names of our own.
 #include "picture_write.h"
 
-// The writer's own code is not held to our warnings. Static, so that a program that has a copy
-// of its own (a host's capture) links beside it.
+// The writer's own code is not held to our warnings; static, so that none of its names leaks.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
 #pragma GCC diagnostic ignored "-Wextra"
@@ -26,21 +25,26 @@ void png_append(void *context, void *data, int size)
 
 }   // namespace
 
-bool tool_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png)
+bool picture_png_encode(int width, int height, const uint8_t *rgb, std::vector<uint8_t> *png)
 {
     png->clear();
     return stbi_write_png_to_func(png_append, png, width, height, 3, rgb, width * 3) != 0;
 }
 
-bool tool_picture_file_write(const std::string &path, tool_picture_format format, int width,
-                             int height, const uint8_t *rgb)
+bool picture_file_write(const std::string &path, picture_format format, int width, int height,
+                        const uint8_t *rgb)
 {
     switch (format) {
-    case TOOL_PICTURE_PNG:
-        return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
-    case TOOL_PICTURE_JPEG:
+    case PICTURE_PNG: return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
+    case PICTURE_JPEG:
         return stbi_write_jpg(path.c_str(), width, height, 3, rgb, JPEG_QUALITY) != 0;
-    case TOOL_PICTURE_BMP: return stbi_write_bmp(path.c_str(), width, height, 3, rgb) != 0;
+    case PICTURE_BMP: return stbi_write_bmp(path.c_str(), width, height, 3, rgb) != 0;
     }
     return false;
+}
+
+bool picture_png_file_write_rgba(const std::string &path, int width, int height,
+                                 const uint8_t *rgba)
+{
+    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
 }
