@@ -1,5 +1,7 @@
 // Tests of hosts/runbvane, the wrapper that loops between the menu and DOSBox, run with a fake
 // launcher and a fake dosbox that log what they were given.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,34 +16,59 @@ namespace fs = std::filesystem;
 
 const std::string RUNBVANE = BRIVANE_SOURCE_DIR "/hosts/runbvane";
 
+// Time limits of a run of the wrapper: with the fakes, and with the real DOSBox on a loaded
+// machine under the sanitizers.
+constexpr int WRAPPER_SECONDS = 60;
+constexpr int DOSBOX_SECONDS = 120;
+
 // The fake launcher ends with the codes of file "codes", one a line, one per run; it logs each
 // run's directory and arguments and, when it ends with 0, writes a VANERUN.BAT naming the run.
+// It notes BRIVANE_QUIET_NO_SOUND in file "quiet", and in its first run runs the commands of
+// INSIDE (another runbvane, say), noting what they said and their exit code in file "inside".
 constexpr const char *FAKE_LAUNCHER = R"sh(#!/bin/sh
 n=$(($(cat "$STATE/count" 2>/dev/null || echo 0) + 1))
 echo "$n" >"$STATE/count"
 printf 'launcher %s in %s as %s\n' "$*" "$(pwd -P)" "$BRIVANE_DOS_PATH" >>"$STATE/log"
+printf '%s\n' "${BRIVANE_QUIET_NO_SOUND-unset}" >>"$STATE/quiet"
+if [ "$n" = 1 ] && [ -n "${INSIDE-}" ]; then
+    inside=$INSIDE
+    INSIDE= sh -c "$inside" >>"$STATE/inside" 2>&1
+    echo "ended with $?" >>"$STATE/inside"
+fi
 code=$(sed -n "${n}p" "$STATE/codes")
 if [ "$code" = 0 ]; then printf 'ECHO RUN%s\r\n' "$n" >VANERUN.BAT; fi
 exit "$code"
 )sh";
 
 // The fake dosbox logs its arguments, one in brackets a line, with runbvane's scratch directory
-// (drive Y:) as WORK, and the batch file it finds. It plays the short-game files as DOSBox
-// would: STARTED made as the game starts; QUICK looked at after the game, which lasts until
-// QUICK is gone when GAME_LASTS is set (for ten seconds at most); it logs whether DOSBox would
-// show the notice.
+// (drive Y:) as WORK, then the batch file Y:\RUN.BAT and the VANERUN.BAT it calls. Like DOSBox
+// 0.74 it runs only the first 11 -c commands: it says so when it is given more. It plays the
+// short-game files as DOSBox would: STARTED made as the game starts; QUICK looked at after the
+// game, which lasts until QUICK is gone when GAME_LASTS is set (for ten seconds at most); it
+// logs whether DOSBox would show the notice. The errorlevels of LEVELS come back through the
+// LEVEL files; INSIDE is run as in the fake launcher.
 constexpr const char *FAKE_DOSBOX = R"sh(#!/bin/sh
 printf 'dosbox in %s\n' "$(pwd -P)" >>"$STATE/log"
 work=
+commands=0
 for a; do
-    case $a in 'mount y "'*) work=${a#mount y \"}; work=${work%\"} ;; esac
+    case $a in 'mount y "'*) work=${a#mount y \"}; work=${work%\"} ;; -c) commands=$((commands + 1)) ;; esac
 done
-for a; do
-    if [ -n "$work" ]; then a=$(printf '%s' "$a" | sed "s|$work|WORK|g"); fi
-    printf '[%s]\n' "$a"
-done >>"$STATE/log"
-if [ -f VANERUN.BAT ]; then tr -d '\r' <VANERUN.BAT >>"$STATE/log"; fi
-if [ -n "$work" ] && [ -e "$work/QUICK" ]; then
+hide() { if [ -n "$work" ]; then sed "s|$work|WORK|g"; else cat; fi; }
+for a; do printf '[%s]\n' "$a"; done | hide >>"$STATE/log"
+if [ "$commands" -gt 11 ]; then echo "DOSBox drops the -c commands after the 11th" >>"$STATE/log"; fi
+batch=$work/RUN.BAT
+if [ -z "$work" ] || [ ! -f "$batch" ]; then echo "no Y:\\RUN.BAT" >>"$STATE/log"; exit 0; fi
+tr -d '\r' <"$batch" | hide >>"$STATE/log"
+if grep -q '^call vanerun.bat' "$batch" && [ -f VANERUN.BAT ]; then
+    tr -d '\r' <VANERUN.BAT >>"$STATE/log"
+fi
+if [ -n "${INSIDE-}" ]; then
+    inside=$INSIDE
+    INSIDE= sh -c "$inside" >>"$STATE/inside" 2>&1
+    echo "ended with $?" >>"$STATE/inside"
+fi
+if grep -q 'Y:.STARTED' "$batch"; then
     : >"$work/STARTED"
     i=0
     while [ -n "${GAME_LASTS-}" ] && [ -e "$work/QUICK" ] && [ "$i" -lt 200 ]; do
@@ -50,7 +77,7 @@ if [ -n "$work" ] && [ -e "$work/QUICK" ]; then
     done
     if [ -e "$work/QUICK" ]; then echo "notice shown" >>"$STATE/log"; else echo "no notice" >>"$STATE/log"; fi
 fi
-if [ -n "$work" ] && [ -n "${LEVELS-}" ]; then
+if grep -q 'errorlevel' "$batch" && [ -n "${LEVELS-}" ]; then
     for l in 1 2 255; do : >"$work/LEVEL$l"; done
     for l in $LEVELS; do echo "$l" >"$work/LEVEL$l"; done
 fi
@@ -83,15 +110,19 @@ struct wrapper_setup {
     }
 
     // Runs the commands (shell syntax, no single quotes; "$0" is the wrapper) in the scratch
-    // directory, with the settings cleared and then the given ones set.
+    // directory, with the settings cleared and then the given ones set, for seconds at most
+    // (status 124 when they ran longer).
     command_result run(const std::string &settings, const std::string &commands,
-                       const std::string &wrapper)
+                       const std::string &wrapper, int seconds = WRAPPER_SECONDS)
     {
-        return command_run(dir, "env -u BRIVANE_LAUNCHER -u BRIVANE_DOSBOX -u BRIVANE_MOUNT -u "
-                                "BRIVANE_DOS_PATH -u BRIVANE_DOS_DIR -u BRIVANE_FULLSCREEN -u "
-                                "BRIVANE_SHORT_GAME_SECONDS -u BRIVANE_HOST XDG_CONFIG_HOME='" +
-                                    root + "/config' STATE='" + root + "' " + settings +
-                                    " sh -c '" + commands + "' '" + wrapper + "'");
+        return command_run(
+            dir, "env -u BRIVANE_LAUNCHER -u BRIVANE_DOSBOX -u BRIVANE_MOUNT -u "
+                 "BRIVANE_DOS_PATH -u BRIVANE_DOS_DIR -u BRIVANE_FULLSCREEN -u "
+                 "BRIVANE_SHORT_GAME_SECONDS -u BRIVANE_HOST -u BRIVANE_QUIET_NO_SOUND -u "
+                 "XDG_DATA_HOME XDG_CONFIG_HOME='" +
+                     root + "/config' HOME='" + root + "/home' STATE='" + root + "' " + settings +
+                     " timeout -k 5 " + std::to_string(seconds) + " sh -c '" + commands + "' '" +
+                     wrapper + "'");
     }
 
     // The usual settings: both fakes by their paths, no short-game notice, and a host named.
@@ -112,16 +143,24 @@ std::string launcher_run(const std::string &where, const std::string &dos_path =
     return "launcher -WITHINBATCH in " + where + " as " + dos_path + "\n";
 }
 
-// What the fake dosbox logs for one run of the batch file from the collection's directory on
-// the mounted drive.
+// What the fake dosbox logs for one run of Y:\RUN.BAT, which runs the lines given from the
+// collection's directory on the mounted drive.
+std::string dosbox_batch_run(const std::string &where, const std::string &mount,
+                             const std::string &dos_directory, const std::string &config,
+                             const std::string &lines)
+{
+    return "dosbox in " + where + "\n[-conf]\n[" + config +
+           "/config/brivane/dosbox-runbvane.conf]\n[-c]\n[@echo off]\n[-c]\n[mount y "
+           "\"WORK\"]\n[-c]\n[Y:\\RUN.BAT]\n@echo off\nmount c \"" +
+           mount + "\"\nc:\ncd " + dos_directory + "\ncls\n" + lines + "exit\n";
+}
+
+// The same for a run of the menu's choice, without the short-game notice.
 std::string dosbox_run(const std::string &where, const std::string &mount, int run,
                        const std::string &dos_directory, const std::string &config)
 {
-    return "dosbox in " + where + "\n[-conf]\n[" + config +
-           "/config/brivane/dosbox-runbvane.conf]\n[-c]\n[@echo off]\n[-c]\n[mount c \"" + mount +
-           "\"]\n[-c]\n[mount y \"WORK\"]\n[-c]\n[c:]\n[-c]\n[cd " + dos_directory +
-           "]\n[-c]\n[cls]\n[-c]\n[call vanerun.bat]\n[-c]\n[exit]\nECHO RUN" +
-           std::to_string(run) + "\n";
+    return dosbox_batch_run(where, mount, dos_directory, config, "call vanerun.bat\n@echo off\n") +
+           "ECHO RUN" + std::to_string(run) + "\n";
 }
 
 }   // namespace
@@ -136,6 +175,8 @@ TEST(runbvane, runs_each_chosen_batch_file_in_dosbox_until_the_menu_ends_otherwi
     EXPECT_EQ(s.log(), launcher + dosbox_run(s.collection, s.collection, 1, "\\", s.root) +
                            launcher + dosbox_run(s.collection, s.collection, 2, "\\", s.root) +
                            launcher);
+    // The menu tells of no sound in its first run only.
+    EXPECT_EQ(file_read(s.root + "/quiet"), "unset\n1\n1\n");
 }
 
 TEST(runbvane, ends_with_the_menus_exit_code_without_running_dosbox)
@@ -234,17 +275,13 @@ if [ "$n" = 1 ]; then script=choose.txt; else script=leave.txt; fi
 BRIVANE_HOST=headless BRIVANE_INPUT="$STATE/$script" exec "$REAL_LAUNCHER" "$@"
 )sh";
 
-// Real DOSBox, with one command put in before the last (the wrapper's EXIT): it leaves a file in
-// whatever directory the batch file ended in.
+// Real DOSBox, with one command put in the wrapper's batch file before its closing EXIT: it
+// leaves a file in whatever directory the game's batch file ended in.
 constexpr const char *MARKING_DOSBOX = R"sh(#!/bin/sh
-n=$#
-i=0
 for a; do
-    i=$((i + 1))
-    if [ "$i" = $((n - 1)) ]; then set -- "$@" -c "ECHO back>BACK.TXT"; fi
-    set -- "$@" "$a"
+    case $a in 'mount y "'*) work=${a#mount y \"}; work=${work%\"} ;; esac
 done
-shift "$n"
+sed -i 's/^exit\r$/ECHO back>BACK.TXT\r\nexit\r/' "$work/RUN.BAT"
 exec dosbox "$@"
 )sh";
 
@@ -278,8 +315,8 @@ TEST(runbvane_dosbox, a_chosen_game_runs_in_dosbox_and_its_batch_file_returns_to
             "HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
                 BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin +
                 "/launcher' BRIVANE_DOSBOX='" + s.bin + "/dosbox' BRIVANE_MOUNT=\"" + drive +
-                "\" BRIVANE_SHORT_GAME_SECONDS=0 timeout -k 5 120",
-            "\"$0\" \"" + drive + "/MENU\"", RUNBVANE);
+                "\" BRIVANE_SHORT_GAME_SECONDS=0",
+            "\"$0\" \"" + drive + "/MENU\"", RUNBVANE, DOSBOX_SECONDS);
         EXPECT_EQ(r.status, 1) << r.err;   // the second menu was left with Esc
         EXPECT_EQ(file_read(s.root + "/count"), "2\n");
         EXPECT_EQ(file_read(c + "/MENU/VANERUN.BAT"),
@@ -298,9 +335,12 @@ TEST(runbvane, help_is_printed_before_the_launcher_or_dosbox_is_looked_for)
         command_result r = s.run("BRIVANE_LAUNCHER=/no/brivane BRIVANE_DOSBOX=/no/dosbox",
                                  std::string("\"$0\" ") + option, RUNBVANE);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.rfind("Usage: runbvane [--dos] [COLLECTION-DIRECTORY]", 0), 0u) << r.out;
-        for (const char *part : {"DOSBox", "BRIVANE_MOUNT", "BRIVANE_DOSBOX", "BRIVANE_LAUNCHER",
-                                 "DOS name", "--dos", "CONFIG -set", "Exit codes"})
+        EXPECT_EQ(r.out.rfind("Usage: runbvane [--dos] [--desktop] [COLLECTION-DIRECTORY]", 0), 0u)
+            << r.out;
+        for (const char *part :
+             {"DOSBox", "BRIVANE_MOUNT", "BRIVANE_DOSBOX", "BRIVANE_LAUNCHER", "DOS name", "--dos",
+              "--desktop", ".local/share/brivane/collection", "BRIVANE_QUIET_NO_SOUND", "in use",
+              "Ctrl+F9", "CONFIG -set", "Exit codes"})
             EXPECT_NE(r.out.find(part), std::string::npos) << part;
         EXPECT_EQ(r.err, "");
     }
@@ -321,7 +361,7 @@ TEST(runbvane, a_mount_with_a_line_end_is_refused_and_a_percent_is_doubled_for_d
     wrapper_setup p("100%/games", {0, 1});
     r = p.run(p.fakes(), "\"$0\" 100%/games", RUNBVANE);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(p.log().find("[mount c \"" + p.root + "/100%%/games\"]\n"), std::string::npos)
+    EXPECT_NE(p.log().find("\nmount c \"" + p.root + "/100%%/games\"\n"), std::string::npos)
         << p.log();
 }
 
@@ -342,11 +382,12 @@ TEST(runbvane, a_game_that_ends_at_once_keeps_dosbox_open_on_its_last_lines)
         command_result r = s.run(s.fakes() + " " + c.settings, "\"$0\" games", RUNBVANE);
         EXPECT_EQ(r.status, 1) << r.err;
         const std::string log = s.log();
-        EXPECT_NE(log.find("[-c]\n[echo started>Y:\\STARTED]\n[-c]\n[call vanerun.bat]\n"),
+        EXPECT_NE(log.find("\ncls\necho started>Y:\\STARTED\ncall vanerun.bat\n@echo off\n"),
                   std::string::npos)
             << log;
-        EXPECT_NE(log.find("[if exist Y:\\QUICK pause]\n[-c]\n[exit]\n"), std::string::npos) << log;
-        EXPECT_NE(log.find("ECHO RUN1\n" + std::string(c.seen)), std::string::npos) << log;
+        EXPECT_NE(log.find("\nif exist Y:\\QUICK pause\nexit\nECHO RUN1\n" + std::string(c.seen)),
+                  std::string::npos)
+            << log;
     }
     wrapper_setup s("games", {0, 1});
     command_result r =
@@ -432,14 +473,11 @@ TEST(runbvane, dos_runs_the_whole_loop_in_one_dosbox_and_passes_its_errorlevel_b
             s.run(s.fakes() + " BRIVANE_DOS_DIR=share/brivane/dos LEVELS='" + c.levels + "'",
                   "\"$0\" --dos games", RUNBVANE);
         EXPECT_EQ(r.status, c.code) << r.err;
-        EXPECT_EQ(
-            s.log(),
-            "dosbox in " + s.collection + "\n[-conf]\n[" + s.dosbox_conf() +
-                "]\n[-c]\n[@echo off]\n[-c]\n[mount c \"" + s.collection +
-                "\"]\n[-c]\n[mount y \"WORK\"]\n[-c]\n[c:]\n[-c]\n[cd \\]\n[-c]\n[cls]\n[-c]\n"
-                "[call RUNBVANE.BAT]\n[-c]\n[if errorlevel 1 echo 1>Y:\\LEVEL1]\n[-c]\n"
-                "[if errorlevel 2 echo 2>Y:\\LEVEL2]\n[-c]\n"
-                "[if errorlevel 255 echo 255>Y:\\LEVEL255]\n[-c]\n[exit]\n");
+        EXPECT_EQ(s.log(), dosbox_batch_run(s.collection, s.collection, "\\", s.root,
+                                            "call RUNBVANE.BAT\n"
+                                            "if errorlevel 1 echo 1>Y:\\LEVEL1\n"
+                                            "if errorlevel 2 echo 2>Y:\\LEVEL2\n"
+                                            "if errorlevel 255 echo 255>Y:\\LEVEL255\n"));
     }
     // The build's BRIVANE.EXE takes the old one's place; the user's RUNBVANE.BAT stays; the
     // font that was missing is copied.
@@ -493,9 +531,91 @@ TEST(runbvane_dosbox, dos_runs_the_real_build_through_runbvane_bat_and_returns_i
     dos_build_lay_out(s, file_read(exe));
     command_result r = s.run("HOME='" + s.root +
                                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
-                                 "BRIVANE_DOS_DIR=share/brivane/dos timeout -k 5 120",
-                             "\"$0\" --dos MENU", RUNBVANE);
+                                 "BRIVANE_DOS_DIR=share/brivane/dos",
+                             "\"$0\" --dos MENU", RUNBVANE, DOSBOX_SECONDS);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(file_read(s.collection + "/BRIVANE.EXE") == file_read(exe));
     EXPECT_FALSE(fs::exists(s.collection + "/VANERUN.BAT"));
+}
+
+// A DOSBox that ends at once, before the game could start, with runbvane's TERM ignored from
+// its start as some session managers leave it: the short game's clock ends by itself, so no
+// round waits for a signal to reach it (it once waited forever).
+TEST(runbvane, a_dosbox_that_ends_at_once_never_keeps_the_loop_waiting)
+{
+    constexpr int ROUNDS = 12;
+    std::vector<int> codes(ROUNDS, 0);
+    codes.push_back(1);
+    wrapper_setup s("games", codes);
+    // The default short time; no fakes but the launcher.
+    command_result r = s.run("BRIVANE_LAUNCHER='" + s.bin +
+                                 "/brivane' BRIVANE_DOSBOX=/bin/true BRIVANE_HOST=headless",
+                             "env --ignore-signal=TERM \"$0\" games", RUNBVANE);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(file_read(s.root + "/count"), std::to_string(ROUNDS + 1) + "\n");
+}
+
+// DOSBox's settings are replaced the safe way, and what the menu's window remembers is read
+// only from a regular file: a FIFO at either name once kept runbvane waiting for a writer, and
+// a link at dosbox-runbvane.conf had its target overwritten.
+TEST(runbvane, a_fifo_or_a_link_in_the_settings_neither_hangs_nor_is_written_through)
+{
+    struct odd_case {
+        const char *name;   // under config/brivane/
+        const char *kind;
+    } cases[] = {
+        {"dosbox-runbvane.conf", "fifo"},
+        {"dosbox-runbvane.conf", "link"},
+        {"window.conf", "fifo"},
+    };
+    for (const odd_case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.name);
+        wrapper_setup s("games", {0, 1});
+        const std::string config = s.root + "/config/brivane";
+        fs::create_directories(config);
+        const std::string path = config + "/" + c.name;
+        s.dir.write("target.txt", "the user's own file\n");
+        if (std::string(c.kind) == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else
+            fs::create_symlink(s.root + "/target.txt", path);
+        command_result r = s.run(s.fakes(), "\"$0\" games", RUNBVANE);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(file_read(s.root + "/target.txt"), "the user's own file\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(s.dosbox_conf())));
+        EXPECT_NE(file_read(s.dosbox_conf()).find("windowresolution=original\n"),
+                  std::string::npos);
+        // Nothing of runbvane's is left beside it.
+        EXPECT_EQ(names_in(config).size(), std::string(c.name) == "window.conf" ? 2u : 1u);
+    }
+}
+
+// A second runbvane started on a collection in use, the plain way or with --dos, says so and
+// leaves it alone; once the first has ended the collection is free again.
+TEST(runbvane, a_second_runbvane_on_a_collection_in_use_is_refused)
+{
+    for (const char *option : {"", "--dos "}) {
+        SCOPED_TRACE(option);
+        wrapper_setup s("games", {0, 1});
+        dos_build_lay_out(s, "MZ");
+        const std::string start = "\"" + RUNBVANE + "\" " + option + "\"" + s.collection + "\"";
+        const std::string dos_dir = " BRIVANE_DOS_DIR=\"" + s.root + "/share/brivane/dos\"";
+        // With --dos the second one starts from inside the first one's DOSBox, without it from
+        // inside its menu.
+        command_result r = s.run(s.fakes() + dos_dir + " INSIDE='" + start + "'",
+                                 "\"$0\" " + std::string(option) + "games", RUNBVANE);
+        EXPECT_EQ(r.status, *option ? 0 : 1) << r.err;
+        const std::string inside = file_read(s.root + "/inside");
+        EXPECT_NE(inside.find("runbvane: the collection " + s.collection +
+                              " is in use by another runbvane"),
+                  std::string::npos)
+            << inside;
+        EXPECT_NE(inside.find("ended with 2\n"), std::string::npos) << inside;
+        // The second one ran neither the menu nor DOSBox.
+        EXPECT_EQ(fs::exists(s.root + "/count"), !*option);
+
+        fs::remove(s.root + "/count");
+        r = s.run(s.fakes() + dos_dir, start, RUNBVANE);
+        EXPECT_EQ(r.status, *option ? 0 : 1) << r.err;
+    }
 }
