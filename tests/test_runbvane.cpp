@@ -619,3 +619,88 @@ TEST(runbvane, a_second_runbvane_on_a_collection_in_use_is_refused)
         EXPECT_EQ(r.status, *option ? 0 : 1) << r.err;
     }
 }
+
+namespace {
+
+// An installation under the scratch directory: runbvane in bin/, the font and a sample
+// collection (one game and its program under GAMES/) in share/brivane/.
+std::string installation_lay_out(const wrapper_setup &s)
+{
+    fs::create_directories(s.root + "/bin");
+    fs::create_directories(s.root + "/share/brivane/collection/GAMES/ONE");
+    fs::copy_file(RUNBVANE, s.root + "/bin/runbvane");
+    s.dir.write("share/brivane/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    s.dir.write("share/brivane/collection/DATABASE.TXT", "One\r\n---ACTION--- Play\r\nONE\r\n");
+    s.dir.write("share/brivane/collection/GAMES/ONE/ONE.COM", "\xC3");
+    return s.root + "/bin/runbvane";
+}
+
+}   // namespace
+
+// Started from the desktop entry (runbvane --desktop, in the home directory), the collection is
+// the user's own, made from the installed sample the first time with one line saying so.
+TEST(runbvane, from_the_desktop_the_users_own_collection_is_set_up_once_from_the_sample)
+{
+    wrapper_setup s("games", {1, 1, 1, 1, 1});
+    const std::string runbvane = installation_lay_out(s);
+    fs::create_directories(s.root + "/home");
+    const std::string own = s.root + "/home/.local/share/brivane/collection";
+    const std::string launcher = "BRIVANE_LAUNCHER='" + s.bin + "/brivane' BRIVANE_HOST=headless";
+
+    command_result r = s.run(launcher, "cd home && \"$0\" --desktop", runbvane);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "runbvane: set up your collection in " + own +
+                         " from the sample collection: put your games there (the README: "
+                         "\"Starting a collection of your own\")\n");
+    EXPECT_EQ(s.log(), launcher_run(own));
+    EXPECT_EQ(file_read(own + "/DATABASE.TXT"), "One\r\n---ACTION--- Play\r\nONE\r\n");
+    EXPECT_TRUE(file_read(own + "/VEVA12.CHR") == file_read(BRIVANE_FONT_PATH));
+    EXPECT_EQ(file_read(own + "/GAMES/ONE/ONE.COM"), "\xC3");
+    EXPECT_EQ(names_in(s.root + "/home/.local/share/brivane"),
+              std::vector<std::string>{"collection"});
+
+    // The next time it is there as the user left it, and nothing is said.
+    s.dir.write("home/.local/share/brivane/collection/DATABASE.TXT", "Mine\r\n");
+    fs::remove(s.root + "/log");
+    r = s.run(launcher, "cd home && \"$0\" --desktop", runbvane);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(s.log(), launcher_run(own));
+    EXPECT_EQ(file_read(own + "/DATABASE.TXT"), "Mine\r\n");
+
+    // A collection in the current directory, or named, is the one used; XDG_DATA_HOME moves
+    // the user's own.
+    s.dir.write("games/DATABASE.TXT", "Here\r\n");
+    struct start_case {
+        const char *settings;
+        const char *commands;
+        std::string collection;
+    } cases[] = {
+        {"", "cd games && \"$0\" --desktop", s.collection},
+        {"", "\"$0\" --desktop games", s.collection},
+        {"XDG_DATA_HOME=\"$PWD/data\"", "cd home && \"$0\" --desktop",
+         s.root + "/data/brivane/collection"},
+    };
+    for (const start_case &c : cases) {
+        SCOPED_TRACE(c.commands);
+        fs::remove(s.root + "/log");
+        r = s.run(launcher + " " + c.settings, c.commands, runbvane);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(s.log(), launcher_run(c.collection));
+    }
+}
+
+TEST(runbvane, from_the_desktop_without_the_sample_it_says_where_it_looked)
+{
+    wrapper_setup s("games", {1});
+    fs::create_directories(s.root + "/home");
+    command_result r = s.run("BRIVANE_LAUNCHER='" + s.bin + "/brivane' BRIVANE_HOST=headless",
+                             "cd home && \"$0\" --desktop", RUNBVANE);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("there is no collection in " + s.root +
+                         "/home/.local/share/brivane/collection, and the sample collection"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(s.log(), "");
+    EXPECT_FALSE(fs::exists(s.root + "/home/.local"));
+}
