@@ -8,7 +8,9 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -104,14 +106,16 @@ std::vector<std::string> environment_with(const std::vector<std::string> &droppe
     return env;
 }
 
-// A child process, killed when the object goes if it still runs.
+// A child process, killed when the object goes if it still runs; a child that starts others
+// of its own (a wrapper) can be given a process group, which is killed with it.
 class child_process {
 public:
     // Starts argv[0] (a path) in dir with env, its standard output and error into the files
     // out and err; pass_fd, when not -1, becomes the child's DISPLAY_FD.
     child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                   const std::string &dir, const std::string &out, const std::string &err,
-                  int pass_fd = -1)
+                  int pass_fd = -1, bool own_group = false)
+        : group(own_group)
     {
         // All the child needs is made before the fork: after it, only system calls.
         std::vector<char *> args, envp;
@@ -122,8 +126,13 @@ public:
             envp.push_back(const_cast<char *>(e.c_str()));
         envp.push_back(nullptr);
         pid = fork();
+        // Both sides set the group, so that it is there whichever runs first.
+        if (pid > 0 && group)
+            setpgid(pid, pid);
         if (pid != 0)
             return;
+        if (group)
+            setpgid(0, 0);
         int in_fd = open("/dev/null", O_RDONLY);
         int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -170,17 +179,18 @@ public:
             return;
         int status = 0;
         if (grace_seconds > 0) {
-            kill(pid, SIGTERM);
+            kill(group ? -pid : pid, SIGTERM);
             if (wait(grace_seconds, &status))
                 return;
         }
-        kill(pid, SIGKILL);
+        kill(group ? -pid : pid, SIGKILL);
         waitpid(pid, &status, 0);
         pid = -1;
     }
 
 private:
     pid_t pid = -1;
+    bool group = false;
 };
 
 // What a tool run left: whether it ended within its time, its exit code (-1 when it did not
@@ -547,4 +557,226 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
     EXPECT_EQ(said.rfind("brivane: no sound: no sound device could be opened\n", 0), 0u) << said;
     EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
     EXPECT_EQ(file_read(games.path() + "/VANERUN.BAT"), "OLD\r\n");
+}
+
+namespace {
+
+// The desktop loop's time limits: DOSBox coming up with its window, the game's start and its
+// short time going by, and the menu's window back once the game has ended.
+constexpr int DOSBOX_WINDOW_SECONDS = 30;
+constexpr int GAME_SECONDS = 30;
+constexpr int MENU_BACK_SECONDS = 30;
+
+// Three games side by side: Alpha, and Bravo and Charlie, which run until the file HOLD.TXT is
+// gone, leaving a file as they start and one as they end: Bravo by its action's own lines,
+// Charlie through CALL CHARLIE.BAT, its action going on after the call.
+std::string holding_games()
+{
+    return "Alpha\r\n---SLOT--- A1\r\n---ACTION--- Play\r\nECHO played>ALPHA.TXT\r\n"
+           "---ENDGAME---\r\n"
+           "Bravo\r\n---SLOT--- B1\r\n---ACTION--- Play\r\nCD \\GAMES\r\nECHO started>BRAVO.RUN\r\n"
+           ":HOLD\r\nIF EXIST HOLD.TXT GOTO HOLD\r\nECHO played>BRAVO.TXT\r\n---ENDGAME---\r\n"
+           "Charlie\r\n---SLOT--- C1\r\n---ACTION--- Play\r\nCD \\GAMES\r\nCALL CHARLIE.BAT\r\n"
+           "ECHO played>CHARLIE.TXT\r\n---ENDGAME---\r\n";
+}
+
+constexpr const char *CHARLIE_BAT = "ECHO started>CHARLIE.RUN\r\n:HOLD\r\n"
+                                    "IF EXIST HOLD.TXT GOTO HOLD\r\n";
+
+}   // namespace
+
+// The whole loop on the desktop as a user meets it, runbvane installed beside the launcher and
+// started in the collection: the menu in its window, Enter, the game in DOSBox for longer than
+// the short time, the menu's window back with the cursor where it was, twice, then Esc. Only
+// the display, the sound driver and the home and scratch directories are the test's own.
+TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it_was)
+{
+    const std::string xvfb = tool_find("Xvfb");
+    const std::string xdotool = tool_find("xdotool");
+    const std::string xwd = tool_find("xwd");
+    const std::string dosbox = tool_find("dosbox");
+    if (xvfb.empty() || xdotool.empty() || xwd.empty() || dosbox.empty())
+        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and dosbox on PATH";
+
+    scratch_directory work;
+    const std::string bin = work.path() + "/bin", home = work.path() + "/home",
+                      tmp = work.path() + "/tmp", games = work.path() + "/games";
+    for (const std::string &dir : {bin, home, tmp, games + "/GAMES"})
+        std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(BRIVANE_SOURCE_DIR "/hosts/runbvane", bin + "/runbvane");
+    std::filesystem::create_symlink(BRIVANE_LAUNCHER_PATH, bin + "/brivane");
+    work.write("games/DATABASE.TXT", holding_games());
+    work.write("games/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
+    work.write("games/GAMES/CHARLIE.BAT", CHARLIE_BAT);
+
+    x_server server(xvfb, work);
+    ASSERT_FALSE(server.display.empty())
+        << "Xvfb gave no display number: " << file_read(work.path() + "/xvfb.err");
+    const std::vector<std::string> x_env =
+        environment_with({"DISPLAY="}, {"DISPLAY=" + server.display});
+
+    // Settings and scratch under the test's home and temporary directory; a sound driver that
+    // needs no device. The leak check is the sanitizers' own setting, not the user's: the GL
+    // driver the window's renderer loads leaves blocks that LeakSanitizer cannot name.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    child_process runbvane(
+        {bin + "/runbvane"},
+        environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "BRIVANE_", "SDL_", "XDG_",
+                          "HOME=", "TMPDIR=", "ASAN_OPTIONS="},
+                         {"DISPLAY=" + server.display, "HOME=" + home, "TMPDIR=" + tmp,
+                          "SDL_AUDIODRIVER=dummy",
+                          std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                              "detect_leaks=0"}),
+        games, work.path() + "/runbvane.out", work.path() + "/runbvane.err", -1, true);
+    auto runbvane_said = [&] {
+        return "runbvane's stderr: " + file_read(work.path() + "/runbvane.err");
+    };
+
+    // The first window of that name, polled every POLL_INTERVAL (xdotool's own --sync waits
+    // half a second between looks); empty when none came within the time.
+    auto window_find = [&](const std::string &name, int seconds) {
+        const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+        do {
+            tool_result found = tool_run(work, {xdotool, "search", "--name", name}, x_env);
+            if (found.ended && found.status == 0 && !found.out.empty())
+                return found.out.substr(0, found.out.find('\n'));
+            poll_pause();
+        } while (clock_type::now() < deadline);
+        return std::string();
+    };
+    const std::string shot_path = work.path() + "/screen.xwd";
+    auto screenshot = [&](screen_shot *shot) {
+        tool_result r = tool_run(
+            work, {xwd, "-root", "-silent", "-display", server.display, "-out", shot_path}, x_env);
+        ASSERT_EQ(r.status, 0) << "xwd failed";
+        std::string why;
+        *shot = xwd_read(file_read(shot_path), &why);
+        ASSERT_GT(shot->width, 0) << why;
+    };
+    // The menu's window once it shows the menu at full brightness.
+    std::string window;
+    placement w;
+    clock_type::time_point window_seen;
+    auto menu_wait = [&](int seconds) {
+        const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+        window = window_find("^brivane$", seconds);
+        ASSERT_FALSE(window.empty()) << "no menu window within the time; " << runbvane_said();
+        window_seen = clock_type::now();
+        tool_result geometry =
+            tool_run(work, {xdotool, "getwindowgeometry", "--shell", window}, x_env);
+        ASSERT_EQ(geometry.status, 0);
+        w = placement_parse(geometry.out);
+        screen_shot shot;
+        do {
+            ASSERT_NO_FATAL_FAILURE(screenshot(&shot));
+            ASSERT_TRUE(w.width > 0 && w.x >= 0 && w.y >= 0 && w.x + w.width <= shot.width &&
+                        w.y + w.height <= shot.height)
+                << "the window is not all on the screen";
+            if (menu_shown(shot, w))
+                return;
+            poll_pause();
+        } while (clock_type::now() < deadline);
+        FAIL() << "the window never showed the menu; " << runbvane_said();
+    };
+    // The status bar once it has changed from before and holds still; *bar is left as it was
+    // when it did not within the time.
+    auto bar_wait = [&](const std::vector<uint32_t> &before, std::vector<uint32_t> *bar) {
+        const auto deadline = clock_type::now() + std::chrono::seconds(KEY_SECONDS);
+        std::vector<uint32_t> last;
+        do {
+            poll_pause();
+            screen_shot shot;
+            ASSERT_NO_FATAL_FAILURE(screenshot(&shot));
+            std::vector<uint32_t> now = status_bar(shot, w);
+            if (now != before && now == last) {
+                *bar = now;
+                return;
+            }
+            last = now;
+        } while (clock_type::now() < deadline);
+    };
+    auto key = [&](const char *name) {
+        ASSERT_EQ(tool_run(work, {xdotool, "key", "--window", window, name}, x_env).status, 0);
+    };
+    auto file_wait = [&](const std::string &path, bool there, int seconds) {
+        const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+        while (std::filesystem::exists(path) != there && clock_type::now() < deadline)
+            poll_pause();
+        return std::filesystem::exists(path) == there;
+    };
+    auto cursor_kept = [&](int column) {
+        const std::string ini = file_read(games + "/BRIVANE.INI");
+        return ini.find("\nscrolling_screen.cursor_slot_x=" + std::to_string(column) + "\r\n") !=
+                   std::string::npos ||
+               ini.find("\nscrolling_screen.cursor_slot_x=" + std::to_string(column) + "\n") !=
+                   std::string::npos;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(menu_wait(MENU_SECONDS));
+    screen_shot first;
+    ASSERT_NO_FATAL_FAILURE(screenshot(&first));
+    const std::vector<uint32_t> welcome = status_bar(first, w);
+
+    struct round {
+        const char *started;   // under GAMES/, as the game starts
+        const char *played;    // under GAMES/, as it ends
+        int column;            // of the cursor, which stays there
+    } rounds[] = {{"BRAVO.RUN", "BRAVO.TXT", 1}, {"CHARLIE.RUN", "CHARLIE.TXT", 2}};
+    std::vector<std::vector<uint32_t>> names;   // the status bar naming each round's game
+    for (const round &r : rounds) {
+        SCOPED_TRACE(r.started);
+        // Right from the game of the round before (the first time from Alpha): had the cursor
+        // not stayed there, Right would name that game again.
+        ASSERT_NO_FATAL_FAILURE(key("Right"));
+        std::vector<uint32_t> name;
+        ASSERT_NO_FATAL_FAILURE(bar_wait(welcome, &name));
+        ASSERT_FALSE(name.empty()) << "the status bar did not change after Right";
+        for (const std::vector<uint32_t> &before : names)
+            ASSERT_NE(name, before) << "Right did not move on from the game played before";
+        names.push_back(name);
+
+        work.write("games/GAMES/HOLD.TXT", "");
+        ASSERT_NO_FATAL_FAILURE(key("Return"));
+        ASSERT_FALSE(window_find("^DOSBox", DOSBOX_WINDOW_SECONDS).empty())
+            << "no DOSBox window; " << runbvane_said();
+        ASSERT_TRUE(file_wait(games + "/GAMES/" + r.started, true, GAME_SECONDS))
+            << "the game did not start; " << runbvane_said();
+        // Past runbvane's short time, told by its file on DOSBox's drive Y: going, the game is
+        // let end; an earlier end would keep DOSBox open on the short game's notice.
+        const std::vector<std::string> scratch = names_in(tmp);
+        ASSERT_EQ(scratch.size(), 1u);
+        ASSERT_TRUE(file_wait(tmp + "/" + scratch[0] + "/QUICK", false, GAME_SECONDS));
+        const auto ended = clock_type::now();
+        std::filesystem::remove(games + "/GAMES/HOLD.TXT");
+
+        ASSERT_NO_FATAL_FAILURE(menu_wait(MENU_BACK_SECONDS));
+        const auto back = clock_type::now();
+        auto ms = [&](clock_type::time_point t) {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(t - ended).count());
+        };
+        std::printf("after the game's end: the menu's window %lld ms, the menu shown %lld ms\n",
+                    ms(window_seen), ms(back));
+        EXPECT_TRUE(window_find("^DOSBox", 0).empty()) << "DOSBox is still there";
+        EXPECT_EQ(file_read(games + "/GAMES/" + r.played), "played\r\n");
+        EXPECT_TRUE(cursor_kept(r.column)) << file_read(games + "/BRIVANE.INI");
+    }
+    EXPECT_FALSE(std::filesystem::exists(games + "/ALPHA.TXT"));
+
+    // Left from Charlie names Bravo.
+    ASSERT_NO_FATAL_FAILURE(key("Left"));
+    std::vector<uint32_t> name;
+    ASSERT_NO_FATAL_FAILURE(bar_wait(welcome, &name));
+    EXPECT_EQ(name, names[0]) << "Left did not go back to Bravo";
+    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    int status = 0;
+    ASSERT_TRUE(runbvane.wait(LAUNCHER_END_SECONDS, &status))
+        << "runbvane did not end after Esc; " << runbvane_said();
+    ASSERT_TRUE(WIFEXITED(status)) << runbvane_said();
+    EXPECT_EQ(WEXITSTATUS(status), 1) << runbvane_said();
+    EXPECT_TRUE(cursor_kept(1)) << file_read(games + "/BRIVANE.INI");
+    const std::string said = file_read(work.path() + "/runbvane.err");
+    EXPECT_EQ(said.find("runbvane:"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
 }
