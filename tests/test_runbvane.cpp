@@ -309,8 +309,13 @@ TEST(runbvane_dosbox, a_chosen_game_runs_in_dosbox_and_its_batch_file_returns_to
                                                   "ECHO played>PLAYED.TXT\r\n---ENDGAME---\r\n");
         s.dir.write(drive + "/MENU/VEVA12.CHR", file_read(BRIVANE_FONT_PATH));
 
-        // DOSBox keeps its configuration under HOME and needs no display or sound device this
-        // way; the game ends at once, and the notice would wait for a key.
+        // HOME: DOSBox keeps its configuration there, in the scratch directory.
+        // SDL_VIDEODRIVER, SDL_AUDIODRIVER: DOSBox runs without a display or a sound device.
+        // BRIVANE_LAUNCHER: the real menu with a script of keys, as above.
+        // BRIVANE_DOSBOX: the real DOSBox, marking where the game's batch file ended.
+        // BRIVANE_MOUNT: the drive holding the menu and the game is what is tested.
+        // BRIVANE_SHORT_GAME_SECONDS: the game ends at once, and the notice would wait for a key
+        // (the whole loop with the defaults is tested on the desktop, under Xvfb).
         command_result r = s.run(
             "HOME='" + s.root + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy REAL_LAUNCHER='" +
                 BRIVANE_LAUNCHER_PATH + "' BRIVANE_LAUNCHER='" + s.bin +
@@ -529,6 +534,9 @@ TEST(runbvane_dosbox, dos_runs_the_real_build_through_runbvane_bat_and_returns_i
         GTEST_SKIP() << "the DOS build (dos/BRIVANE.EXE in the build directory) is not there";
     wrapper_setup s("MENU", {});
     dos_build_lay_out(s, file_read(exe));
+    // HOME: DOSBox keeps its configuration there, in the scratch directory.
+    // SDL_VIDEODRIVER, SDL_AUDIODRIVER: DOSBox runs without a display or a sound device.
+    // BRIVANE_DOS_DIR: the DOS build of this tree, not an installed one.
     command_result r = s.run("HOME='" + s.root +
                                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
                                  "BRIVANE_DOS_DIR=share/brivane/dos",
