@@ -476,10 +476,13 @@ TEST(xvfb_window, the_menu_shows_keys_move_its_cursor_and_escape_ends_with_1)
     const std::vector<std::string> x_env =
         environment_with({"DISPLAY="}, {"DISPLAY=" + server.display});
 
-    // SDL's software drawing keeps Mesa out of the run: the GL driver leaves blocks that
-    // LeakSanitizer cannot name once SDL has unloaded it. Named, SDL's renderer draws the
-    // picture (the window host's own scaling is tested on SDL's dummy driver); the sound driver
-    // is one that is not there.
+    // BRIVANE_HOST: the window, whatever the test's own environment says of a display.
+    // XDG_CONFIG_HOME: the window's remembered size goes to the scratch directory.
+    // BRIVANE_SCALE: a window of a known size, 640 x 480, on the test's screen.
+    // SDL_AUDIODRIVER: a driver that is not there, to meet the menu's one line about it.
+    // SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION: SDL's software drawing keeps Mesa out of
+    // the run: the GL driver leaves blocks that LeakSanitizer cannot name once SDL has unloaded
+    // it (the window host's own scaling is tested on SDL's dummy driver).
     const char *lsan = std::getenv("LSAN_OPTIONS");
     child_process launcher(
         {BRIVANE_LAUNCHER_PATH, "-WITHINBATCH"},
