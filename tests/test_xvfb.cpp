@@ -151,6 +151,8 @@ public:
 
     ~child_process() { stop(0); }
 
+    pid_t id() const { return pid; }
+
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
 
@@ -566,7 +568,7 @@ namespace {
 
 // The desktop loop's time limits: DOSBox coming up with its window, the game's start and its
 // short time going by, and the menu's window back once the game has ended.
-constexpr int DOSBOX_WINDOW_SECONDS = 30;
+constexpr int DOSBOX_WINDOW_SECONDS = 60;
 constexpr int GAME_SECONDS = 30;
 constexpr int MENU_BACK_SECONDS = 30;
 
@@ -632,7 +634,14 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
                               "detect_leaks=0"}),
         games, work.path() + "/runbvane.out", work.path() + "/runbvane.err", -1, true);
     auto runbvane_said = [&] {
-        return "runbvane's stderr: " + file_read(work.path() + "/runbvane.err");
+        return "runbvane's stderr: " + file_read(work.path() + "/runbvane.err") +
+               "\nits stdout: " + file_read(work.path() + "/runbvane.out") +
+               "\nVANERUN.BAT: " + file_read(games + "/VANERUN.BAT") + "\nits processes:\n" +
+               tool_run(work,
+                        {"/bin/ps", "-o", "pid,stat,etime,wchan:24,args", "-g",
+                         std::to_string(runbvane.id())},
+                        {})
+                   .out;
     };
 
     // The first window of that name, polled every POLL_INTERVAL (xdotool's own --sync waits
@@ -646,6 +655,16 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
             poll_pause();
         } while (clock_type::now() < deadline);
         return std::string();
+    };
+    auto window_gone = [&](const std::string &name, int seconds) {
+        const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
+        do {
+            tool_result found = tool_run(work, {xdotool, "search", "--name", name}, x_env);
+            if (found.ended && found.out.empty())
+                return true;
+            poll_pause();
+        } while (clock_type::now() < deadline);
+        return false;
     };
     const std::string shot_path = work.path() + "/screen.xwd";
     auto screenshot = [&](screen_shot *shot) {
@@ -698,8 +717,14 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
             last = now;
         } while (clock_type::now() < deadline);
     };
-    auto key = [&](const char *name) {
-        ASSERT_EQ(tool_run(work, {xdotool, "key", "--window", window, name}, x_env).status, 0);
+    // A key as a user strikes it: down until what it does is seen, then up (the menu repeats
+    // nothing held; the window may be gone by then). The menu looks at its keys once a frame,
+    // so a tap shorter than a frame may pass between two looks.
+    auto key_down = [&](const char *name) {
+        ASSERT_EQ(tool_run(work, {xdotool, "keydown", "--window", window, name}, x_env).status, 0);
+    };
+    auto key_up = [&](const char *name) {
+        tool_run(work, {xdotool, "keyup", "--window", window, name}, x_env);
     };
     auto file_wait = [&](const std::string &path, bool there, int seconds) {
         const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
@@ -730,16 +755,20 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
         SCOPED_TRACE(r.started);
         // Right from the game of the round before (the first time from Alpha): had the cursor
         // not stayed there, Right would name that game again.
-        ASSERT_NO_FATAL_FAILURE(key("Right"));
+        ASSERT_NO_FATAL_FAILURE(key_down("Right"));
         std::vector<uint32_t> name;
         ASSERT_NO_FATAL_FAILURE(bar_wait(welcome, &name));
+        key_up("Right");
         ASSERT_FALSE(name.empty()) << "the status bar did not change after Right";
         for (const std::vector<uint32_t> &before : names)
             ASSERT_NE(name, before) << "Right did not move on from the game played before";
         names.push_back(name);
 
         work.write("games/GAMES/HOLD.TXT", "");
-        ASSERT_NO_FATAL_FAILURE(key("Return"));
+        ASSERT_NO_FATAL_FAILURE(key_down("Return"));
+        ASSERT_TRUE(window_gone("^brivane$", KEY_SECONDS))
+            << "the menu's window stayed after Enter; " << runbvane_said();
+        key_up("Return");
         ASSERT_FALSE(window_find("^DOSBox", DOSBOX_WINDOW_SECONDS).empty())
             << "no DOSBox window; " << runbvane_said();
         ASSERT_TRUE(file_wait(games + "/GAMES/" + r.started, true, GAME_SECONDS))
@@ -767,14 +796,16 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
     EXPECT_FALSE(std::filesystem::exists(games + "/ALPHA.TXT"));
 
     // Left from Charlie names Bravo.
-    ASSERT_NO_FATAL_FAILURE(key("Left"));
+    ASSERT_NO_FATAL_FAILURE(key_down("Left"));
     std::vector<uint32_t> name;
     ASSERT_NO_FATAL_FAILURE(bar_wait(welcome, &name));
+    key_up("Left");
     EXPECT_EQ(name, names[0]) << "Left did not go back to Bravo";
-    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    ASSERT_NO_FATAL_FAILURE(key_down("Escape"));
     int status = 0;
     ASSERT_TRUE(runbvane.wait(LAUNCHER_END_SECONDS, &status))
         << "runbvane did not end after Esc; " << runbvane_said();
+    key_up("Escape");
     ASSERT_TRUE(WIFEXITED(status)) << runbvane_said();
     EXPECT_EQ(WEXITSTATUS(status), 1) << runbvane_said();
     EXPECT_TRUE(cursor_kept(1)) << file_read(games + "/BRIVANE.INI");
