@@ -621,15 +621,16 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
         environment_with({"DISPLAY="}, {"DISPLAY=" + server.display});
 
     // Settings and scratch under the test's home and temporary directory; a sound driver that
-    // needs no device. The leak check is the sanitizers' own setting, not the user's: the GL
-    // driver the window's renderer loads leaves blocks that LeakSanitizer cannot name.
+    // is not there, as on a machine without sound, for the menu and DOSBox. The leak check is the
+    // sanitizers' own setting, not the user's: the GL driver the window's renderer loads leaves
+    // blocks that LeakSanitizer cannot name.
     const char *asan = std::getenv("ASAN_OPTIONS");
     child_process runbvane(
         {bin + "/runbvane"},
         environment_with({"DISPLAY=", "WAYLAND_DISPLAY=", "BRIVANE_", "SDL_", "XDG_",
                           "HOME=", "TMPDIR=", "ASAN_OPTIONS="},
                          {"DISPLAY=" + server.display, "HOME=" + home, "TMPDIR=" + tmp,
-                          "SDL_AUDIODRIVER=dummy",
+                          "SDL_AUDIODRIVER=no-such-driver",
                           std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                               "detect_leaks=0"}),
         games, work.path() + "/runbvane.out", work.path() + "/runbvane.err", -1, true);
@@ -809,7 +810,11 @@ TEST(xvfb_desktop, a_chosen_game_runs_in_dosbox_and_the_menu_comes_back_where_it
     ASSERT_TRUE(WIFEXITED(status)) << runbvane_said();
     EXPECT_EQ(WEXITSTATUS(status), 1) << runbvane_said();
     EXPECT_TRUE(cursor_kept(1)) << file_read(games + "/BRIVANE.INI");
+    // Three menus, one line about the sound.
     const std::string said = file_read(work.path() + "/runbvane.err");
+    const std::string no_sound = "brivane: no sound: no sound device could be opened\n";
+    EXPECT_EQ(said.rfind(no_sound, 0), 0u) << said;
+    EXPECT_EQ(said.find("no sound", no_sound.size()), std::string::npos) << said;
     EXPECT_EQ(said.find("runbvane:"), std::string::npos) << said;
     EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
     EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
