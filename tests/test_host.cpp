@@ -777,9 +777,11 @@ TEST(host_install, the_desktop_entry_icons_manual_pages_and_readme_are_installed
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     const std::string entry = file_read(prefix + "/share/applications/brivane.desktop");
-    for (const char *line :
-         {"[Desktop Entry]\n", "\nType=Application\n", "\nExec=runbvane --desktop\n",
-          "\nIcon=brivane\n", "\nTerminal=false\n"})
+    // The wrapper by its installed path: a desktop session's PATH may not hold it.
+    const std::string exec = "\nExec=\"" + prefix + "/bin/runbvane\" --desktop\n";
+    for (const std::string &line :
+         std::vector<std::string>{"[Desktop Entry]\n", "\nType=Application\n", exec,
+                                  "\nIcon=brivane\n", "\nTerminal=false\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     for (int size : {48, 256}) {
         const std::string icon = prefix + "/share/icons/hicolor/" + std::to_string(size) + "x" +
