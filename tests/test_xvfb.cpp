@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "support.h"
+#include "xwd_read.h"
 
 extern char **environ;
 
@@ -47,31 +47,6 @@ constexpr int STATUS_BAR_EDGE_ROW = 185;   // the bar: its edge line and 14 rows
 // Xvfb writes the display number it took to this descriptor of its own.
 constexpr int DISPLAY_FD = 3;
 constexpr size_t DISPLAY_NUMBER_LENGTH_MOST = 16;
-
-// XWD files: a header of big-endian 32-bit fields, the window's name, the colour map entries
-// (12 bytes each), then the pixels, row after row.
-constexpr size_t XWD_HEADER_FIELDS = 25;
-constexpr size_t XWD_COLOUR_BYTES = 12;
-constexpr uint32_t XWD_FILE_VERSION = 7;
-constexpr uint32_t XWD_Z_PIXMAP = 2;
-constexpr uint32_t XWD_LSB_FIRST = 0;
-constexpr uint32_t XWD_TRUE_COLOR = 4;
-constexpr uint32_t XWD_DIRECT_COLOR = 5;
-enum xwd_field {
-    XWD_HEADER_SIZE = 0,
-    XWD_VERSION = 1,
-    XWD_PIXMAP_FORMAT = 2,
-    XWD_WIDTH = 4,
-    XWD_HEIGHT = 5,
-    XWD_BYTE_ORDER = 7,
-    XWD_BITS_PER_PIXEL = 11,
-    XWD_BYTES_PER_LINE = 12,
-    XWD_VISUAL_CLASS = 13,
-    XWD_RED_MASK = 14,
-    XWD_GREEN_MASK = 15,
-    XWD_BLUE_MASK = 16,
-    XWD_COLOURS = 19,
-};
 
 void poll_pause() { std::this_thread::sleep_for(POLL_INTERVAL); }
 
@@ -264,118 +239,8 @@ private:
     std::unique_ptr<child_process> server;
 };
 
-// A screenshot: the screen's pixels as 0xRRGGBB.
-struct screen_shot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-uint32_t big_endian_32(const std::string &bytes, size_t at)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; i++)
-        v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return v;
-}
-
-// The 8-bit intensities of one colour component, by the component's value in a pixel: from
-// the colour map for DirectColor (xwd writes a screen of windows of several visuals as one),
-// the value itself scaled to 8 bits for TrueColor.
-struct component_map {
-    uint32_t mask = 0;
-    int shift = 0;
-    std::vector<uint32_t> intensity;
-
-    component_map(uint32_t mask_) : mask(mask_)
-    {
-        if (mask == 0)
-            return;
-        shift = std::countr_zero(mask);
-        const uint32_t most = mask >> shift;
-        for (uint32_t v = 0; v <= most; v++)
-            intensity.push_back(v * 255 / most);
-    }
-
-    void colour_set(uint32_t pixel, uint16_t value)
-    {
-        const uint32_t v = (pixel & mask) >> shift;
-        if (v < intensity.size())
-            intensity[v] = value >> 8;
-    }
-
-    uint32_t of(uint32_t pixel) const
-    {
-        return intensity.empty() ? 0 : intensity[(pixel & mask) >> shift];
-    }
-};
-
-uint16_t big_endian_16(const std::string &bytes, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 |
-                                 static_cast<uint8_t>(bytes[at + 1]));
-}
-
-// Reads an XWD file of a TrueColor or DirectColor screen in Z format (24 or 32 bits a
-// pixel); width 0, with the reason in *why, when the bytes are not one.
-screen_shot xwd_read(const std::string &bytes, std::string *why)
-{
-    screen_shot shot;
-    if (bytes.size() < XWD_HEADER_FIELDS * 4) {
-        *why = "shorter than an XWD header";
-        return shot;
-    }
-    auto field = [&](xwd_field f) { return big_endian_32(bytes, static_cast<size_t>(f) * 4); };
-    const uint32_t bits = field(XWD_BITS_PER_PIXEL);
-    const uint32_t visual = field(XWD_VISUAL_CLASS);
-    if (field(XWD_VERSION) != XWD_FILE_VERSION || field(XWD_PIXMAP_FORMAT) != XWD_Z_PIXMAP ||
-        (visual != XWD_TRUE_COLOR && visual != XWD_DIRECT_COLOR) || (bits != 24 && bits != 32)) {
-        *why = "not a Z-format XWD file of a TrueColor or DirectColor screen of 24 or 32 bits "
-               "a pixel (version " +
-               std::to_string(field(XWD_VERSION)) + ", format " +
-               std::to_string(field(XWD_PIXMAP_FORMAT)) + ", visual class " +
-               std::to_string(visual) + ", " + std::to_string(bits) + " bits a pixel)";
-        return shot;
-    }
-    const size_t width = field(XWD_WIDTH), height = field(XWD_HEIGHT);
-    const size_t line = field(XWD_BYTES_PER_LINE), pixel_bytes = bits / 8;
-    const size_t colours = field(XWD_COLOURS);
-    const size_t colour_map = field(XWD_HEADER_SIZE);
-    const size_t first = colour_map + colours * XWD_COLOUR_BYTES;
-    if (line < width * pixel_bytes || bytes.size() < first + line * height) {
-        *why = "the pixels do not fit the file";
-        return shot;
-    }
-    component_map red(field(XWD_RED_MASK)), green(field(XWD_GREEN_MASK)),
-        blue(field(XWD_BLUE_MASK));
-    if (visual == XWD_DIRECT_COLOR) {
-        // Each entry: the pixel value, then 16-bit red, green and blue.
-        for (size_t i = 0; i < colours; i++) {
-            const size_t at = colour_map + i * XWD_COLOUR_BYTES;
-            const uint32_t pixel = big_endian_32(bytes, at);
-            red.colour_set(pixel, big_endian_16(bytes, at + 4));
-            green.colour_set(pixel, big_endian_16(bytes, at + 6));
-            blue.colour_set(pixel, big_endian_16(bytes, at + 8));
-        }
-    }
-    const bool lsb_first = field(XWD_BYTE_ORDER) == XWD_LSB_FIRST;
-    shot.width = static_cast<int>(width);
-    shot.height = static_cast<int>(height);
-    shot.pixels.resize(width * height);
-    for (size_t y = 0; y < height; y++) {
-        for (size_t x = 0; x < width; x++) {
-            const size_t at = first + y * line + x * pixel_bytes;
-            uint32_t v = 0;
-            for (size_t i = 0; i < pixel_bytes; i++) {
-                const uint32_t byte = static_cast<uint8_t>(bytes[at + i]);
-                v = lsb_first ? v | byte << (8 * i) : v << 8 | byte;
-            }
-            shot.pixels[y * width + x] = red.of(v) << 16 | green.of(v) << 8 | blue.of(v);
-        }
-    }
-    return shot;
-}
+// A screenshot: the screen's pixels as 0xRRGGBB, as the support's reader gives them.
+using screen_shot = xwd_picture;
 
 // Where a window lies on the screen.
 struct placement {
