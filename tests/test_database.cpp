@@ -670,6 +670,68 @@ TEST_F(grid_test, only_placed_games_have_their_pictures_decoded_the_late_ones_to
     llist_remove_item_all(&games);
 }
 
+// Long files whose games the reader releases as soon as no cell can be theirs: the grid is
+// the one that keeping every game gives, whatever mix of free, taken and missing slot lines
+// comes where. Each row draws its games from a seed: a share with slot lines over a few
+// columns (so that cells are asked for twice), the rest without.
+TEST_F(grid_test, releasing_games_that_cannot_be_placed_keeps_the_grid_of_keeping_them_all)
+{
+    struct mix_case {
+        const char *what;
+        int games;
+        int declared_percent;
+        int columns;       // slot lines name cells in the first columns only
+        int plain_first;   // the games before this one have no slot line
+        unsigned seed;
+    };
+    const mix_case cases[] = {
+        {"no slot lines", 600, 0, 26, 0, 1},
+        {"every game a slot line, cells asked for again", 700, 100, 26, 0, 2},
+        {"a few columns asked for often", 500, 40, 3, 0, 3},
+        {"slot lines late in the file push out earlier games", 400, 100, 26, 300, 4},
+        {"just past the grid", 235, 50, 26, 0, 5},
+    };
+    for (const mix_case &c : cases) {
+        std::vector<std::string> games;
+        unsigned state = c.seed;
+        auto next = [&state](unsigned bound) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % bound;
+        };
+        for (int i = 0; i < c.games; i++) {
+            std::string name = "g" + std::to_string(i);
+            if (i >= c.plain_first && static_cast<int>(next(100)) < c.declared_percent)
+                name += std::string("@") +
+                        static_cast<char>('A' + next(static_cast<unsigned>(c.columns))) +
+                        static_cast<char>('1' + next(9));
+            games.push_back(name);
+        }
+        std::string path = dir.write("DATABASE.TXT", games_file(games));
+        db = brivane_database_extract_grid_from_file(path.c_str());
+        ASSERT_NE(db, nullptr) << c.what;
+        llist all = brivane_database_extract_items_from_file(path.c_str());
+        brivane_database *every = brivane_database_assemble_grid(&all);
+        ASSERT_NE(every, nullptr) << c.what;
+        EXPECT_EQ(db->grid_w, every->grid_w) << c.what;
+        EXPECT_EQ(db->grid_h, every->grid_h) << c.what;
+        for (int x = 0; x < DATABASE_GRID_COLUMNS; x++) {
+            for (int y = 0; y < DATABASE_GRID_ROWS; y++) {
+                const brivane_item *game = db->grid[x][y];
+                const brivane_item *same = every->grid[x][y];
+                ASSERT_EQ(game == nullptr, same == nullptr) << c.what << " " << x << "," << y;
+                if (game) {
+                    EXPECT_STREQ(game->name, same->name) << c.what << " " << x << "," << y;
+                }
+            }
+        }
+        brivane_database_free(every);
+        llist_for_all_items(&all, item_free);
+        llist_remove_item_all(&all);
+        brivane_database_free(db);
+        db = nullptr;
+    }
+}
+
 // A bad picture gives its message and ends the reading where it stands, whether or not the
 // grid would have kept its game: the same output as decoding every picture gives.
 TEST_F(grid_test, a_bad_picture_of_a_game_the_grid_would_drop_still_fails_the_reading)

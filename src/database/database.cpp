@@ -55,6 +55,17 @@ struct late_pictures {
     size_t capacity;
 };
 
+// While the grid is read, what decides which games can still find a cell: a cell's first
+// declarer always gets it, then later declarers of a taken cell walk on from it in file
+// order, then the games without a slot line; the cells are counted out in that order.
+struct grid_outlook {
+    brivane_item *first_declarer[DATABASE_GRID_COLUMNS][DATABASE_GRID_ROWS];
+    int cells_declared;   // cells with a first declarer
+    size_t taken_total;   // games whose declared cell was taken, released ones included
+    size_t taken_kept;
+    size_t undeclared_kept;
+};
+
 // The last nodes of the lists being filled, so that appending never walks a list: a file may
 // hold thousands of games, and an action tens of thousands of lines.
 struct parser {
@@ -73,8 +84,9 @@ struct parser {
     int16_t last_slot_y;
     parser_state state;
     std::FILE *file;
-    late_pictures *late;   // null: every picture is decoded as it is read
-    long section_offset;   // where the open picture section's text starts; -1 to decode it
+    late_pictures *late;     // null: every picture is decoded as it is read
+    long section_offset;     // where the open picture section's text starts; -1 to decode it
+    grid_outlook *outlook;   // null: every game is kept
 };
 
 // A picture section starts (its marker, or a slot line within it, was just read): the text of
@@ -257,6 +269,72 @@ bool slot_set(parser *p, const line_analysis &a)
     return true;
 }
 
+enum game_standing {
+    STANDING_FIRST_DECLARER,
+    STANDING_DECLARED_TAKEN,
+    STANDING_UNDECLARED,
+};
+
+game_standing standing_of(const grid_outlook *o, const brivane_item *game)
+{
+    if (game->declared_slot_x == -1)
+        return STANDING_UNDECLARED;
+    return o->first_declarer[game->declared_slot_x][game->declared_slot_y] == game
+               ? STANDING_FIRST_DECLARER
+               : STANDING_DECLARED_TAKEN;
+}
+
+// Releases the last game read that stands as standing (one does): it can no longer find a
+// cell. Its noted picture goes with it.
+void game_drop_last(parser *p, game_standing standing)
+{
+    brivane_item *game = nullptr;
+    for (const llist_item *node = llist_item_first(&p->games); node; node = llist_item_next(node)) {
+        brivane_item *candidate = static_cast<brivane_item *>(node->data);
+        if (candidate != p->game && standing_of(p->outlook, candidate) == standing)
+            game = candidate;
+    }
+    BRIVANE_ASSERT(game);
+    llist_remove_item(&p->games, game);
+    p->games_last = nullptr;
+    for (llist_item *node = p->games.first; node; node = node->next)
+        p->games_last = node;
+    late_pictures *late = p->late;
+    size_t kept = 0;
+    for (size_t i = 0; i < late->count; i++) {
+        if (late->notes[i].game != game)
+            late->notes[kept++] = late->notes[i];
+    }
+    late->count = kept;
+    brivane_item_free(game);
+}
+
+// The game just ended: games that can no longer find a cell, whatever follows in the file,
+// are released, so that a long file keeps no more than the grid's games.
+void game_close(parser *p)
+{
+    grid_outlook *o = p->outlook;
+    brivane_item *game = p->game;
+    if (!o || !game)
+        return;
+    if (game->declared_slot_x == -1) {
+        o->undeclared_kept++;
+    } else if (!o->first_declarer[game->declared_slot_x][game->declared_slot_y]) {
+        o->first_declarer[game->declared_slot_x][game->declared_slot_y] = game;
+        o->cells_declared++;
+    } else {
+        o->taken_total++;
+        o->taken_kept++;
+    }
+    p->game = nullptr;
+    const size_t open_cells = static_cast<size_t>(DATABASE_GRID_SLOTS - o->cells_declared);
+    for (; o->taken_kept > open_cells; o->taken_kept--)
+        game_drop_last(p, STANDING_DECLARED_TAKEN);
+    const size_t taken_placed = o->taken_total < open_cells ? o->taken_total : open_cells;
+    for (; o->undeclared_kept > open_cells - taken_placed; o->undeclared_kept--)
+        game_drop_last(p, STANDING_UNDECLARED);
+}
+
 // Takes one stripped, non-empty line. False once a message has been printed and the
 // parse must fail.
 bool line_handle(parser *p, char *line)
@@ -280,6 +358,7 @@ bool line_handle(parser *p, char *line)
         return picture_line_add(p, line);
 
     if (a.kind == LINE_KIND_ENDGAME) {
+        game_close(p);
         p->game = nullptr;
         p->action = nullptr;
         p->state = STATE_EXPECTING_GAME;
@@ -404,10 +483,14 @@ bool line_next(std::FILE *file, char *line, bool *error)
 }
 
 // The games of filename as brivane_database_extract_items_from_file reads them; with late
-// not null, the pictures of games past the grid's cells are only checked and noted there.
+// not null, the pictures of games past the grid's cells are only checked and noted there, and
+// a game that can no longer find a cell is released as soon as it ends.
 llist items_read(const char *filename, late_pictures *late)
 {
+    grid_outlook outlook{};
     parser p{};
+    if (late)
+        p.outlook = &outlook;
     llist_initialise(&p.games);
     p.state = STATE_EXPECTING_GAME;
     p.late = late;
