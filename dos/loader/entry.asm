@@ -196,7 +196,9 @@ idt_register:
 section .bss
 align 16
 saved_esp: resd 1
-stack: resb 65536
+; A whole session with the full grid, the pane and a launch reaches about 2.2 KB deep,
+; interrupts included; every KB here is one the heap lacks in the smallest machines.
+stack: resb 8192
 stack_top:
 
 section .note.GNU-stack noalloc noexec nowrite progbits

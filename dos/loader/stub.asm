@@ -2,8 +2,8 @@
 ; file above 1 MB and enters it in flat protected mode, then stays its gate to real mode for
 ; DOS and BIOS calls, interrupts passed to their real-mode vectors and the exit.
 
-; It checks for a 386 outside V86 mode, takes extended memory from XMS (else INT 15h AH=88h)
-; and enables A20. File: MZ header | this stub | payload header | image | relocations (dword
+; It checks for a 386 outside V86 mode, takes extended memory from XMS (else INT 15h AH=88h,
+; else E801h) and enables A20. File: MZ header | this stub | payload header | image | relocations (dword
 ; offsets). Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in
 ; real mode.
 
@@ -19,7 +19,10 @@ BSS_BASE equ 0x1000               ; the code and data above fit below this offse
 TRANSFER_SIZE equ 16384
 STACK_SIZE equ 4096                ; real-mode calls: the BIOS and IRQ handlers use this stack
 KEY_QUEUE_SIZE equ 64            ; a power of two
-REQUIRED_KB equ 800                ; image and heap: msg_memory names this figure
+; Image and heap, msg_memory names this figure: a full grid of 234 games with pictures, each
+; with an action or two, was measured to run in 820 KB (the image 107 KB of it).
+REQUIRED_KB equ 824
+DOS_NEEDED equ 0x031E            ; 3.30, major then minor: RUNBVANE.BAT's CALL needs it
 PAYLOAD_MAGIC equ 0x31585642     ; 'BVX1'
 
 OP_INTERRUPT equ 0               ; INT n with the block's registers
@@ -58,6 +61,12 @@ XMS_LOCK equ 0x0C                ; DX the handle; DX:BX the block's linear addre
 XMS_UNLOCK equ 0x0D              ; DX the handle
 
 BIOS_EXTENDED_SIZE equ 0x88      ; INT 15h AH: AX the KB above 1 MB, carry when unknown
+BIOS_MEMORY_MAP_E801 equ 0xE801  ; INT 15h AX: AX (or CX) the KB from 1 to 16 MB, BX (or DX)
+                                 ; the 64 KB blocks above 16 MB; carry when unknown
+E801_BELOW_16MB_FULL equ 15360   ; KB: no hole below 16 MB, the blocks above follow on
+
+VECTOR_EMS equ 0x67
+EMS_DEVICE_NAME_AT equ 0x0A      ; in the driver's segment: 'EMMXXXX0'
 
 ; System control port A: bit 1 gates A20, writing bit 0 resets the CPU
 PORT_SYSTEM_CONTROL equ 0x92
@@ -202,9 +211,10 @@ msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode,
                 db 'memory manager such as EMM386 or QEMM, or a Windows DOS box, is running.', 13, 10
                 db 'Start DOS without it (remove EMM386 or QEMM from CONFIG.SYS, or press F5', 13, 10
                 db 'as DOS starts, or leave Windows) and run BRIVANE again.', 13, 10, '$'
-msg_dos:        db 'BRIVANE needs DOS 3.0 or later.', 13, 10, '$'
+msg_dos:        db 'BRIVANE needs DOS 3.3 or later.', 13, 10, '$'
 msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
-msg_memory:     db 'BRIVANE needs at least 800 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
+msg_memory:     db 'BRIVANE needs at least 824 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
+ems_name:       db 'EMMXXXX0'
 msg_a20:        db 'BRIVANE cannot enable the A20 line.', 13, 10, '$'
 
 start:
@@ -250,7 +260,8 @@ start:
 .real_mode:
     mov ah, DOS_VERSION
     int 0x21
-    cmp al, 3
+    xchg al, ah                     ; major.minor as one number
+    cmp ax, DOS_NEEDED
     jae .dos_ok
     mov dx, msg_dos
     jmp fail
@@ -433,7 +444,9 @@ file_open_self:
     ret
 
 ; Extended memory from XMS when a driver is there (which also handles A20), else the INT 15h
-; AH=88h size above 1 MB. Sets boot_image, memory_bytes. Carry when too little.
+; AH=88h size above 1 MB, else E801h's. An EMS driver without XMS makes AH=88h read 0 because
+; it keeps the memory above 1 MB for itself: E801h's raw figure is then not taken, since the
+; driver's pages lie somewhere in it. Sets boot_image, memory_bytes. Carry when too little.
 memory_take:
     mov ax, XMS_INSTALLED
     int 0x2F
@@ -472,9 +485,36 @@ memory_take:
     jmp .check
 .bios:
     mov ah, BIOS_EXTENDED_SIZE
+    clc
+    int 0x15
+    jc .e801
+    test ax, ax
+    jnz .bios_size
+.e801:
+    call ems_present
+    jnc .fail
+    mov ax, BIOS_MEMORY_MAP_E801
+    xor bx, bx
+    xor cx, cx
+    xor dx, dx
+    clc
     int 0x15
     jc .fail
+    test ax, ax
+    jnz .e801_ax
+    mov ax, cx                      ; the BIOSes that answer in CX and DX only
+    mov bx, dx
+.e801_ax:
+    cmp ax, E801_BELOW_16MB_FULL
+    jne .bios_size
     movzx eax, ax
+    movzx ebx, bx
+    shl ebx, 6
+    add eax, ebx
+    jmp .bios_kb
+.bios_size:
+    movzx eax, ax
+.bios_kb:
     shl eax, 10
     mov [memory_bytes], eax
     mov dword [boot_image], 0x100000
@@ -510,6 +550,28 @@ memory_take:
     clc
     ret
 .fail:
+    stc
+    ret
+
+; Carry clear when an EMS driver is loaded: INT 67h leads into a segment with its device name.
+ems_present:
+    push es
+    xor ax, ax
+    mov es, ax
+    les di, [es:VECTOR_EMS * 4]
+    mov ax, es
+    test ax, ax
+    jz .absent
+    mov di, EMS_DEVICE_NAME_AT
+    mov si, ems_name
+    mov cx, 8
+    repe cmpsb
+    jne .absent
+    pop es
+    clc
+    ret
+.absent:
+    pop es
     stc
     ret
 
