@@ -224,7 +224,7 @@ TEST_F(dos_build, the_loader_takes_memory_without_himem_and_refuses_too_little)
                .sections = "[dosbox]\nmemsize=1\n"});
     EXPECT_EQ(
         small.read("OUT.TXT"),
-        "BRIVANE needs at least 800 KB of extended memory (through HIMEM, or above 1 MB).\r\n");
+        "BRIVANE needs at least 824 KB of extended memory (through HIMEM, or above 1 MB).\r\n");
     EXPECT_EQ(errorlevel_read(small.dos), 1);
     EXPECT_EQ(small.read("BRIVANE.INI"), "(none)");
 }
