@@ -2,8 +2,11 @@
 ; file above 1 MB and enters it in flat protected mode, then stays its gate to real mode for
 ; DOS and BIOS calls, interrupts passed to their real-mode vectors and the exit.
 
-; It checks for a 386 outside V86 mode, takes extended memory from XMS (else INT 15h AH=88h,
-; else E801h) and enables A20. File: MZ header | this stub | payload header | image | relocations (dword
+; It checks for a 386, takes extended memory from XMS (else INT 15h AH=88h, else E801h) and
+; enables A20. In V86 mode under a memory manager that offers VCPI (EMM386, JEMMEX, QEMM) it
+; switches through the server instead of through CR0: the server's page tables for the first
+; megabyte, its own for the XMS block mapped at its physical address, and every way back to
+; DOS through the server's switch to V86 mode. File: MZ header | this stub | payload header | image | relocations (dword
 ; offsets). Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in
 ; real mode.
 
@@ -14,6 +17,9 @@ CODE32 equ 0x08      ; flat 4 GB code, the image's
 DATA32 equ 0x10      ; flat 4 GB data
 CODE16 equ 0x18      ; this segment as 16-bit code, for the way back to real mode
 DATA16 equ 0x20      ; this segment as 16-bit data with a 64 KB limit, as real mode expects
+STACK32 equ 0x28     ; this segment as a 32-bit stack, for the VCPI server's switch to V86
+TSS_SELECTOR equ 0x30
+VCPI_CODE equ 0x38   ; the three descriptors the VCPI server fills, its code first
 
 BSS_BASE equ 0x1000               ; the code and data above fit below this offset
 TRANSFER_SIZE equ 16384
@@ -85,6 +91,24 @@ PIC1_COMMAND equ 0x20            ; the master interrupt controller's command por
 PIC_EOI equ 0x20                 ; non-specific end of interrupt
 
 CR0_PE equ 0x01                  ; protection enable
+
+; VCPI, INT 67h AX (AH 0 on success)
+VCPI_PRESENT equ 0xDE00          ; BX the version
+VCPI_INTERFACE equ 0xDE01        ; ES:DI the first page table, DS:SI three descriptors; DI past
+                                 ; the entries filled, EBX the entry's offset
+VCPI_PHYSICAL equ 0xDE06         ; CX a page of the first megabyte; EDX its physical address
+VCPI_PIC_VECTORS equ 0xDE0A      ; BX the master controller's first vector, CX the slave's
+VCPI_TO_PROTECTED equ 0xDE0C     ; ESI the switch record's linear address
+PIC_MASTER_BIOS_BASE equ 0x08
+PIC_SLAVE_BIOS_BASE equ 0x70
+PAGE_PRESENT_WRITABLE_USER equ 0x007
+PAGE_BYTES equ 4096
+PAGE_TABLES equ 3                ; the first (the server's) and two for the XMS block
+VCPI_XMS_LIMIT_KB equ 4092       ; so that the block spans no more than two tables
+VCPI_PARAGRAPHS equ (PAGE_TABLES + 2) * PAGE_BYTES / 16   ; the directory, the tables, alignment
+DOS_ALLOCATE equ 0x48            ; BX the paragraphs; AX the segment
+TSS_BUSY equ 0x02                ; in the TSS descriptor's type: set by LTR
+FLAGS_RESERVED equ 0x0002
 FLAGS_CARRY equ 0x0001
 FLAGS_INTERRUPT equ 0x0200
 CRITICAL_FAIL equ 3              ; an INT 24h handler's answer: fail the call
@@ -172,6 +196,12 @@ gdt_code16:
     dq 0x00009A000000FFFF           ; CODE16: base patched, 64 KB, 16-bit, readable
 gdt_data16:
     dq 0x000092000000FFFF           ; DATA16: base patched, 64 KB
+gdt_stack32:
+    dq 0x004092000000FFFF           ; STACK32: base patched, 64 KB, 32-bit
+gdt_tss:
+    dq 0x0000890000000067           ; TSS_SELECTOR: base patched, an available 386 TSS
+gdt_vcpi:
+    times 3 dq 0                    ; VCPI_CODE and two more, the server's
 gdt_end:
 
 gdtr:
@@ -190,6 +220,24 @@ xms_locked:     db 0
 xms_present:    db 0
 xms_a20:        db 0                ; A20 was enabled through XMS, to be disabled at the end
 exit_code:      db 0
+vcpi_active:    db 0                ; the switches go through the VCPI server
+vcpi_entry:     dd 0                ; offset, then selector: the server's protected-mode entry
+                dw VCPI_CODE
+saved_sp:       dw 0                ; the stack across a switch through the server
+v86_return:     dw 0
+; The record DE0Ch reads to enter protected mode; its target is set before each switch.
+align 4
+vcpi_switch:
+vcpi_cr3:       dd 0
+vcpi_gdtr:      dd 0                ; linear address of gdtr
+vcpi_idtr:      dd 0                ; linear address of boot_idt: the image's IDT once it has one
+vcpi_ldt:       dw 0
+vcpi_tr:        dw TSS_SELECTOR
+vcpi_eip:       dd 0
+vcpi_cs:        dw CODE16
+vcpi_switch_linear: dd 0
+page_directory: dd 0                ; linear (= below 1 MB, the V86 address) of the directory
+tss:            times 104 db 0
 payload:
 payload_magic:  dd 0
 payload_image:  dd 0                ; bytes of image in the file
@@ -207,10 +255,14 @@ vector_pointer: dd 0
 mz_header:      times 6 dw 0
 
 msg_cpu:        db 'BRIVANE needs a 386 or later processor.', 13, 10, '$'
-msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode, which means a', 13, 10
-                db 'memory manager such as EMM386 or QEMM, or a Windows DOS box, is running.', 13, 10
-                db 'Start DOS without it (remove EMM386 or QEMM from CONFIG.SYS, or press F5', 13, 10
-                db 'as DOS starts, or leave Windows) and run BRIVANE again.', 13, 10, '$'
+msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode and no VCPI', 13, 10
+                db 'answers, which means a Windows DOS box or another DPMI host is running, or a', 13, 10
+                db 'memory manager with its VCPI off. Leave Windows, or let EMM386, JEMMEX or QEMM', 13, 10
+                db 'offer VCPI, or start DOS without them, and run BRIVANE again.', 13, 10, '$'
+msg_vcpi_pic:   db 'BRIVANE cannot start: the memory manager moved the interrupt controllers', 13, 10
+                db 'away from the BIOS vectors (08h and 70h).', 13, 10, '$'
+msg_vcpi_memory: db 'BRIVANE needs XMS (HIMEM) under a memory manager, and 16 KB of memory', 13, 10
+                db 'below 640 KB for its page tables.', 13, 10, '$'
 msg_dos:        db 'BRIVANE needs DOS 3.3 or later.', 13, 10, '$'
 msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
 msg_memory:     db 'BRIVANE needs at least 824 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
@@ -251,13 +303,10 @@ start:
     mov dx, msg_cpu
     jmp fail
 .is_386:
-    ; Protection enabled here means V86 mode under a memory manager or Windows.
+    ; Protection enabled here means V86 mode under a memory manager or Windows: VCPI, below.
     smsw ax
-    test al, 1
-    jz .real_mode
-    mov dx, msg_v86
-    jmp fail
-.real_mode:
+    and al, CR0_PE
+    mov [vcpi_active], al
     mov ah, DOS_VERSION
     int 0x21
     xchg al, ah                     ; major.minor as one number
@@ -275,9 +324,17 @@ start:
     mov [boot_stub_linear], eax
     mov [gdt_code16 + 2], ax
     mov [gdt_data16 + 2], ax
+    mov [gdt_stack32 + 2], ax
     shr eax, 16
     mov [gdt_code16 + 4], al
     mov [gdt_data16 + 4], al
+    mov [gdt_stack32 + 4], al
+    mov eax, [boot_stub_linear]
+    add eax, tss
+    mov [gdt_tss + 2], ax
+    shr eax, 16
+    mov [gdt_tss + 4], al
+    mov [gdt_tss + 7], ah
     store_linear gdtr + 2, gdt
     store_linear boot_service, service
     store_linear boot_transfer, transfer
@@ -302,6 +359,15 @@ start:
     mov es, [boot_psp]
     mov ax, [es:PSP_ENVIRONMENT]
     mov [boot_environment], ax
+    push ds
+    pop es
+
+    cmp byte [vcpi_active], 0
+    je .raw
+    call vcpi_setup
+    jnc .raw
+    jmp fail                        ; DX: the message
+.raw:
 
     call file_open_self
     jc .no_file
@@ -331,6 +397,13 @@ start:
     mov eax, [boot_image]
     add eax, [payload_entry]
     mov [image_entry], eax
+    cmp byte [vcpi_active], 0
+    je .raw_entry
+    call pm16_enter
+    mov ebx, [boot_stub_linear]
+    add ebx, boot
+    jmp dword far [image_entry]
+.raw_entry:
     cli
     lgdt [gdtr]
     mov eax, cr0
@@ -464,6 +537,12 @@ memory_take:
     call far [xms_entry]
     test ax, ax
     jz .fail
+    cmp byte [vcpi_active], 0
+    je .size_kept
+    cmp ax, VCPI_XMS_LIMIT_KB
+    jbe .size_kept
+    mov ax, VCPI_XMS_LIMIT_KB
+.size_kept:
     movzx edx, ax
     push edx
     mov ah, XMS_ALLOCATE
@@ -482,8 +561,13 @@ memory_take:
     mov byte [xms_locked], 1
     mov [boot_image], bx
     mov [boot_image + 2], dx
+    cmp byte [vcpi_active], 0
+    je .check
+    call vcpi_map_block
     jmp .check
 .bios:
+    cmp byte [vcpi_active], 0
+    jne .fail
     mov ah, BIOS_EXTENDED_SIZE
     clc
     int 0x15
@@ -552,6 +636,254 @@ memory_take:
 .fail:
     stc
     ret
+
+; V86 mode: VCPI's interface into the GDT and a page directory, and the controllers' vectors
+; checked. Carry with DX the message when VCPI is not there or cannot be used.
+vcpi_setup:
+    mov dx, msg_v86
+    call ems_present
+    jc .fail
+    mov ax, VCPI_PRESENT
+    int 0x67
+    test ah, ah
+    jnz .fail
+    mov dx, msg_vcpi_pic
+    mov ax, VCPI_PIC_VECTORS
+    int 0x67
+    test ah, ah
+    jnz .fail
+    cmp bx, PIC_MASTER_BIOS_BASE
+    jne .fail
+    cmp cx, PIC_SLAVE_BIOS_BASE
+    jne .fail
+    ; The directory and the tables, on a page boundary, in memory of their own.
+    mov dx, msg_vcpi_memory
+    mov ah, DOS_ALLOCATE
+    mov bx, VCPI_PARAGRAPHS
+    int 0x21
+    jc .fail
+    movzx eax, ax
+    shl eax, 4
+    add eax, PAGE_BYTES - 1
+    and eax, ~(PAGE_BYTES - 1)
+    mov [page_directory], eax
+    ; Everything zero: no table present but those set below.
+    push es
+    mov ebx, eax
+    shr ebx, 4
+    mov es, bx
+    xor di, di
+    mov cx, (PAGE_TABLES + 1) * PAGE_BYTES / 2
+    xor ax, ax
+    rep stosw
+    ; The first table from the server, at the page after the directory.
+    add bx, PAGE_BYTES / 16
+    mov es, bx
+    xor di, di
+    mov si, gdt_vcpi
+    mov ax, VCPI_INTERFACE
+    int 0x67
+    pop es
+    test ah, ah
+    jnz .fail
+    mov [vcpi_entry], ebx
+    ; The directory's first entry is that table; CR3 is the directory's physical address.
+    mov eax, [page_directory]
+    call vcpi_physical
+    jc .fail
+    mov [vcpi_cr3], edx
+    mov eax, [page_directory]
+    add eax, PAGE_BYTES
+    call vcpi_physical
+    jc .fail
+    or edx, PAGE_PRESENT_WRITABLE_USER
+    mov ebx, [page_directory]
+    call linear_store
+    store_linear vcpi_gdtr, gdtr
+    store_linear vcpi_idtr, boot_idt
+    store_linear vcpi_switch_linear, vcpi_switch
+    clc
+    ret
+.fail:
+    stc
+    ret
+
+; EDX: the physical address of the page of the first megabyte at linear EAX. Carry on failure.
+vcpi_physical:
+    push eax
+    mov ecx, eax
+    shr ecx, 12
+    mov ax, VCPI_PHYSICAL
+    int 0x67
+    test ah, ah
+    pop eax
+    jnz .fail
+    and edx, ~(PAGE_BYTES - 1)
+    clc
+    ret
+.fail:
+    stc
+    ret
+
+; Stores EDX at linear EBX below 1 MB.
+linear_store:
+    push es
+    push ebx
+    mov eax, ebx
+    shr eax, 4
+    mov es, ax
+    and bx, 15
+    mov [es:bx], edx
+    pop ebx
+    pop es
+    ret
+
+; Maps the XMS block (DX:BX its physical address, memory_bytes long) at the same linear
+; addresses: its pages into the first table after the server's entries, or into the two of
+; its own, whichever of the directory's 4 MB ranges it falls in.
+vcpi_map_block:
+    push es
+    mov edi, [boot_image]           ; physical = linear
+    mov ecx, edi
+    add ecx, [memory_bytes]
+    and edi, ~(PAGE_BYTES - 1)
+    sub ecx, edi
+    add ecx, PAGE_BYTES - 1
+    shr ecx, 12                     ; the pages the block touches
+    mov esi, 1                      ; the next table of our own (1 or 2) to hand out
+.page:
+    ; The directory entry for EDI's 4 MB: present already, or the next table of our own.
+    mov ebx, edi
+    shr ebx, 22
+    shl ebx, 2
+    add ebx, [page_directory]
+    mov eax, ebx
+    shr eax, 4
+    mov es, ax
+    mov ax, bx
+    and ax, 15
+    push di
+    mov di, ax
+    mov edx, [es:di]
+    pop di
+    test dl, 1
+    jnz .table_known
+    cmp esi, PAGE_TABLES
+    jae .done                        ; cannot happen with VCPI_XMS_LIMIT_KB
+    mov eax, esi
+    inc esi
+    inc eax                          ; the tables follow the directory: table n at page n + 1
+    shl eax, 12
+    add eax, [page_directory]
+    push ecx
+    push ebx
+    call vcpi_physical
+    pop ebx
+    pop ecx
+    jc .done
+    or edx, PAGE_PRESENT_WRITABLE_USER
+    push ecx
+    call linear_store
+    pop ecx
+.table_known:
+    ; The table's linear address below 1 MB is the directory's plus its own page number: the
+    ; physical address in the entry is not what real mode can address.
+    push ecx
+    mov eax, edx
+    and eax, ~(PAGE_BYTES - 1)
+    call table_linear
+    mov ebx, edi
+    shr ebx, 12
+    and ebx, 1023
+    shl ebx, 2
+    add ebx, eax
+    mov edx, edi
+    or edx, PAGE_PRESENT_WRITABLE_USER
+    call linear_store
+    pop ecx
+    add edi, PAGE_BYTES
+    loop .page_far
+    jmp .done
+.page_far:
+    jmp .page
+.done:
+    pop es
+    ret
+
+; EAX: the linear address below 1 MB of the table whose physical address is EAX: one of the
+; pages after the directory.
+table_linear:
+    push ecx
+    push edx
+    push ebx
+    mov ebx, eax
+    mov ecx, 1
+.next:
+    mov eax, ecx
+    shl eax, 12
+    add eax, [page_directory]
+    push ebx
+    push ecx
+    push eax
+    call vcpi_physical
+    pop eax
+    pop ecx
+    pop ebx
+    cmp edx, ebx
+    je .found
+    inc ecx
+    cmp ecx, PAGE_TABLES
+    jbe .next
+.found:
+    pop ebx
+    pop edx
+    pop ecx
+    ret
+
+; From V86 mode into 16-bit protected mode on this segment through the server, interrupts
+; off, the stack as it was: the way pm16_enter goes under VCPI.
+vcpi_to_protected:
+    cli
+    mov [saved_sp], sp
+    and byte [gdt_tss + 5], ~TSS_BUSY & 0xFF   ; the server's LTR refuses a busy TSS
+    mov dword [vcpi_eip], vcpi_arrived
+    mov word [vcpi_cs], CODE16
+    mov esi, [vcpi_switch_linear]
+    mov ax, VCPI_TO_PROTECTED
+    int 0x67
+vcpi_arrived:
+    mov ax, DATA16
+    mov ss, ax
+    movzx esp, word [cs:saved_sp]
+    mov ds, ax
+    mov es, ax
+    mov fs, ax
+    mov gs, ax
+    ret
+
+; From 16-bit protected mode (DS = DATA16) back to V86 mode through the server, at the
+; address on top of the stack, with the stack below it: the way pm16_leave and the gate go
+; under VCPI. Interrupts stay off.
+vcpi_to_v86:
+    pop word [v86_return]
+    mov [saved_sp], sp
+    mov ax, STACK32
+    mov ss, ax
+    movzx esp, sp
+    movzx eax, word [rm_jump_segment]
+    push eax                        ; GS
+    push eax                        ; FS
+    push eax                        ; DS
+    push eax                        ; ES
+    push eax                        ; SS
+    movzx edx, word [saved_sp]
+    push edx                        ; ESP
+    push dword FLAGS_RESERVED       ; EFLAGS, interrupts off: the server sets VM
+    push eax                        ; CS
+    movzx edx, word [v86_return]
+    push edx                        ; EIP
+    mov ax, VCPI_TO_PROTECTED
+    call dword far [vcpi_entry]
 
 ; Carry clear when an EMS driver is loaded: INT 67h leads into a segment with its device name.
 ems_present:
@@ -705,6 +1037,8 @@ file_to_extended:
 
 ; Into 16-bit protected mode on this segment, interrupts off.
 pm16_enter:
+    cmp byte [vcpi_active], 0
+    jne vcpi_to_protected
     cli
     lgdt [gdtr]
     mov eax, cr0
@@ -720,6 +1054,11 @@ pm16_enter:
 
 ; Back to real mode from 16-bit protected mode, interrupts on again.
 pm16_leave:
+    cmp byte [vcpi_active], 0
+    je .raw
+    push word leave_real            ; resumed there, the caller's return below it
+    jmp vcpi_to_v86
+.raw:
     mov eax, cr0
     and al, ~CR0_PE & 0xFF
     mov cr0, eax
@@ -789,6 +1128,12 @@ pm16_gate:
     mov fs, ax
     mov gs, ax
     mov ss, ax
+    cmp byte [vcpi_active], 0
+    je .raw
+    mov esp, stack_top - 2          ; gate_real starts on a fresh stack
+    mov word [stack_top - 2], gate_real
+    jmp vcpi_to_v86
+.raw:
     mov eax, cr0
     and al, ~CR0_PE & 0xFF
     mov cr0, eax
@@ -802,10 +1147,18 @@ gate_real:
     mov ss, ax
     xor esp, esp
     mov sp, stack_top
+    cmp byte [vcpi_active], 0
+    jne .idt_kept                   ; V86 mode: the server's IDT stays
     lidt [rm_idtr]
+.idt_kept:
     cmp dword [service_op], OP_EXIT
     je service_exit
     call service_interrupt
+    cmp byte [vcpi_active], 0
+    je .raw_return
+    call pm16_enter
+    jmp dword far [boot_return]
+.raw_return:
     cli
     lgdt [gdtr]
     mov eax, cr0
