@@ -1,7 +1,10 @@
 // BRIVANE.EXE in a second emulator, DOSBox-X (and the package's DOSBox for DOSBox's memory
 // defaults), run headless through tests/dosbox_x/drive.js: the memory the loader asks for and
-// finds, and the same files, output and errorlevel as the launcher on the virtual PC.
+// finds, and the same files, output, errorlevel and pictures as the launcher on the virtual PC,
+// in plain DOS and in V86 mode under DOSBox-X's EMM386 with VCPI.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,17 +109,20 @@ struct virtual_run {
     command_result result;
 
     virtual_run(const std::string &database, const std::string &script,
-                const std::string &arguments)
+                const std::string &arguments, const std::string &capture = "")
     {
+        if (!capture.empty())
+            fs::create_directory(dir.path() + "/" + capture);
         fs::copy_file(FONT, dir.path() + "/VEVA12.CHR");
         if (database.empty())
             fs::copy_file(COLLECTION + "/DATABASE.TXT", dir.path() + "/DATABASE.TXT");
         else
             dir.write("DATABASE.TXT", database);
         dir.write("keys.txt", script);
-        result = command_run(dir, "BRIVANE_HOST=headless BRIVANE_INPUT=keys.txt timeout " +
-                                      std::to_string(LAUNCHER_SECONDS) + " '" + LAUNCHER + "' " +
-                                      arguments);
+        std::string capture_setting = capture.empty() ? "" : "BRIVANE_CAPTURE=" + capture + " ";
+        result = command_run(
+            dir, capture_setting + "BRIVANE_HOST=headless BRIVANE_INPUT=keys.txt timeout " +
+                     std::to_string(LAUNCHER_SECONDS) + " '" + LAUNCHER + "' " + arguments);
     }
 
     std::string read(const std::string &name) const
@@ -149,6 +155,56 @@ std::string script_of(const std::string &keys)
     }
     return script;
 }
+
+// A binary PPM (P6) as the driver saves the screen; width 0 when it cannot be read.
+struct ppm_picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    uint32_t at(int x, int y) const
+    {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return static_cast<uint8_t>(rgb[i]) << 16 | static_cast<uint8_t>(rgb[i + 1]) << 8 |
+               static_cast<uint8_t>(rgb[i + 2]);
+    }
+};
+
+ppm_picture ppm_read(const std::string &bytes)
+{
+    ppm_picture p;
+    std::istringstream in(bytes);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> p.width >> p.height >> depth;
+    in.get();
+    size_t size = static_cast<size_t>(p.width) * p.height * 3;
+    if (magic != "P6" || depth != 255 || bytes.size() - static_cast<size_t>(in.tellg()) < size)
+        return {};
+    p.rgb = bytes.substr(static_cast<size_t>(in.tellg()), size);
+    return p;
+}
+
+// A colour at 5-6-5: emulators widen the DAC's six bits to eight in slightly different ways,
+// and this depth drops the difference.
+uint32_t at_565(uint32_t rgb)
+{
+    return (rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F);
+}
+
+// The pixels of the virtual PC's 320 x 200 shot that differ from DOSBox-X's 640 x 400 screen,
+// which shows each of them as two by two.
+int pixels_differing(const ppm_picture &dos, const png_picture &pc)
+{
+    int differing = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++)
+            differing += at_565(dos.at(2 * x, 2 * y)) != at_565(pc.at(x, y)) ? 1 : 0;
+    return differing;
+}
+
+// DOSBox-X's EMM386 with VCPI, started with DOS: DOS runs in V86 mode.
+const char *const VCPI_SECTIONS =
+    "[dos]\nxms=true\nems=emm386\nvcpi=true\nemm386 startup active=true\n";
 
 class dosbox_x : public ::testing::Test {
 protected:
@@ -263,6 +319,86 @@ TEST_F(dosbox_x, brivane_exe_in_plain_dos_matches_the_virtual_pc)
         EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << s.what;
         EXPECT_EQ(dos.errorlevel(), pc.result.status) << s.what;
     }
+}
+
+// In V86 mode under VCPI the loader goes through the server: the same keys give the same
+// files, output and errorlevel as on the virtual PC, and the settled menu the same picture.
+TEST_F(dosbox_x, brivane_exe_under_vcpi_matches_the_virtual_pc_files_and_pictures)
+{
+    struct session {
+        const char *what;
+        const char *keys;
+        bool picture;
+    };
+    const session sessions[] = {
+        {"moves, then Enter starts the first action", "right down down enter", false},
+        {"the actions pane, its second action", "left up shift down enter", false},
+        {"the actions pane open", "right down shift", true},
+        {"the grid scrolled to the right", "right right right right right right", true},
+    };
+    for (const session &s : sessions) {
+        dos_disk dos;
+        std::string words = std::string("menu ") + s.keys;
+        if (s.picture)
+            words += " pause shot:SCREEN.PPM esc esc";
+        EXPECT_EQ(dos.run("dosbox-x", VCPI_SECTIONS, "BRIVANE -WITHINBATCH > OUT.TXT\n", words), 0)
+            << s.what;
+        std::string keys = s.picture ? std::string(s.keys) + " esc esc" : s.keys;
+        if (!s.picture) {
+            virtual_run pc("", script_of(keys), "-WITHINBATCH");
+            EXPECT_EQ(dos.read("VANERUN.BAT"), pc.read("VANERUN.BAT")) << s.what;
+            EXPECT_EQ(dos.read("BRIVANE.INI"), pc.read("BRIVANE.INI")) << s.what;
+            EXPECT_EQ(dos.read("OUT.TXT"), pc.result.out) << s.what;
+            EXPECT_EQ(dos.errorlevel(), pc.result.status) << s.what;
+            continue;
+        }
+        // The cursor blinks: one of a run of shots well after the last key must match.
+        ppm_picture screen = ppm_read(dos.read("SCREEN.PPM"));
+        ASSERT_EQ(screen.width, 640) << s.what;
+        ASSERT_EQ(screen.height, 400) << s.what;
+        constexpr int SHOTS = 12;
+        constexpr int FIRST_SHOT = 450;
+        std::string script = script_of(s.keys);
+        for (int i = 0; i < SHOTS; i++)
+            script += std::to_string(FIRST_SHOT + 4 * i) + " shot s" + std::to_string(i) + ".png\n";
+        script += "520 tap ESC\n550 tap ESC\n";
+        virtual_run pc("", script, "-WITHINBATCH", "capture");
+        int fewest = 320 * 200;
+        for (int i = 0; i < SHOTS; i++) {
+            png_picture shot = png_read(pc.dir.path() + "/capture/s" + std::to_string(i) + ".png");
+            ASSERT_EQ(shot.width, 320) << s.what << ": " << pc.result.err;
+            fewest = std::min(fewest, pixels_differing(screen, shot));
+        }
+        EXPECT_EQ(fewest, 0) << s.what;
+        EXPECT_EQ(dos.errorlevel(), 1) << s.what;
+    }
+}
+
+// Every way out of a VCPI run goes back to V86 mode with DOS whole: after an Esc, a CPU
+// exception's report and an action chosen, BRIVANE runs again and DOS commands work.
+TEST_F(dosbox_x, dos_is_alive_after_each_way_out_of_a_vcpi_run)
+{
+    dos_disk dos;
+    fs::copy_file(BRIVANE_DOS_FAULT_PATH, dos.disk + "/FAULT.EXE");
+    EXPECT_EQ(dos.run("dosbox-x", VCPI_SECTIONS,
+                      "BRIVANE -WITHINBATCH > OUT1.TXT\n"
+                      "FAULT PROTECTION > FAULT.TXT\n"
+                      "BRIVANE -WITHINBATCH > OUT2.TXT\n"
+                      "DIR /B > DIR.TXT\n",
+                      "menu esc file:FAULT.TXT file:OUT2.TXT menu right enter"),
+              0);
+    virtual_run left("", script_of("esc"), "-WITHINBATCH");
+    EXPECT_EQ(dos.read("OUT1.TXT"), left.result.out);
+    virtual_run chose("", script_of("right enter"), "-WITHINBATCH");
+    EXPECT_EQ(dos.read("OUT2.TXT"), chose.result.out);
+    EXPECT_EQ(dos.read("VANERUN.BAT"), chose.read("VANERUN.BAT"));
+    EXPECT_NE(dos.read("FAULT.TXT").find("Exception 13 (general protection fault) at 0008:"),
+              std::string::npos)
+        << dos.read("FAULT.TXT");
+    EXPECT_EQ(dos.errorlevel(), 0);   // the second run chose an action
+    std::string listing = dos.read("DIR.TXT");
+    EXPECT_NE(listing.find("VANERUN.BAT"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("BRIVANE.INI"), std::string::npos) << listing;
 }
 
 }   // namespace

@@ -8,7 +8,8 @@
 // EMULATOR is dosbox-x or dosbox; CONFIG the dosbox.conf to run (its autoexec mounts the
 // disk's root as "mount c ." and ends by writing DONE.TXT); SECONDS bounds the whole session.
 // Each WORD is a key name (esc, enter, up, down, left, right, a to z, 0 to 9), "menu" to wait
-// until the screen shows the menu's background, "shot:NAME" to save the screen as NAME, a
+// until the screen shows the menu's background, "pause" to wait two seconds (for the screen to
+// come to rest), "shot:NAME" to save the screen as NAME, a
 // binary PPM (P6), into the directory, or "file:NAME" to wait until NAME is on the disk.
 // Exit status: 0 when the session ended, 2 when it ran out of time, 3 when it ended before
 // a "menu" was shown (the files come back in both cases), 1 on a fault of the driver itself.
@@ -134,6 +135,8 @@ async function main() {
                     return false;   // no frame yet
                 }
             }));
+        } else if (word === "pause") {
+            await pause(2000);
         } else if (word.startsWith("shot:")) {
             fs.writeFileSync(path.join(directory, word.slice(5)), ppm_of(await ci.screenshot()));
         } else if (word.startsWith("file:")) {
