@@ -401,4 +401,24 @@ TEST_F(dosbox_x, dos_is_alive_after_each_way_out_of_a_vcpi_run)
     EXPECT_NE(listing.find("BRIVANE.INI"), std::string::npos) << listing;
 }
 
+// Under VCPI with no XMS block as large as the program needs (XMSFRAG leaves none above
+// 512 KB), the loader runs on the server's own 4 KB pages, and gives each back at the exit.
+TEST_F(dosbox_x, under_vcpi_without_a_large_enough_xms_block_the_servers_pages_serve_and_return)
+{
+    dos_disk dos;
+    fs::copy_file(BRIVANE_XMSFRAG_PATH, dos.disk + "/XMSFRAG.COM");
+    EXPECT_EQ(dos.run("dosbox-x", VCPI_SECTIONS,
+                      "XMSFRAG F\n"
+                      "XMSFRAG P > BEFORE.TXT\n"
+                      "BRIVANE -WITHINBATCH > OUT.TXT\n"
+                      "XMSFRAG P > AFTER.TXT\n",
+                      "menu right enter"),
+              0);
+    virtual_run pc("", script_of("right enter"), "-WITHINBATCH");
+    EXPECT_EQ(dos.read("VANERUN.BAT"), pc.read("VANERUN.BAT"));
+    EXPECT_EQ(dos.errorlevel(), 0);
+    EXPECT_GT(std::atoi(dos.read("BEFORE.TXT").c_str()), 824 / 4);
+    EXPECT_EQ(dos.read("AFTER.TXT"), dos.read("BEFORE.TXT"));
+}
+
 }   // namespace

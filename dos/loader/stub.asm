@@ -4,9 +4,10 @@
 
 ; It checks for a 386, takes extended memory from XMS (else INT 15h AH=88h, else E801h) and
 ; enables A20. In V86 mode under a memory manager that offers VCPI (EMM386, JEMMEX, QEMM) it
-; switches through the server instead of through CR0: the server's page tables for the first
-; megabyte, its own for the XMS block mapped at its physical address, and every way back to
-; DOS through the server's switch to V86 mode. File: MZ header | this stub | payload header | image | relocations (dword
+; switches through the server instead of through CR0: the server's page table for the first
+; megabyte, its own for the XMS block mapped at its physical address (or for the server's own
+; pages, when no XMS block is large enough), and every way back to DOS through the server's
+; switch to V86 mode. File: MZ header | this stub | payload header | image | relocations (dword
 ; offsets). Memory: one segment of code, data, transfer buffer and stack; CS = DS = SS while in
 ; real mode.
 
@@ -96,6 +97,9 @@ CR0_PE equ 0x01                  ; protection enable
 VCPI_PRESENT equ 0xDE00          ; BX the version
 VCPI_INTERFACE equ 0xDE01        ; ES:DI the first page table, DS:SI three descriptors; DI past
                                  ; the entries filled, EBX the entry's offset
+VCPI_FREE_PAGES equ 0xDE03       ; EDX the 4 KB pages free
+VCPI_ALLOCATE_PAGE equ 0xDE04    ; EDX the physical address of a new page
+VCPI_FREE_PAGE equ 0xDE05        ; EDX a page's physical address
 VCPI_PHYSICAL equ 0xDE06         ; CX a page of the first megabyte; EDX its physical address
 VCPI_PIC_VECTORS equ 0xDE0A      ; BX the master controller's first vector, CX the slave's
 VCPI_TO_PROTECTED equ 0xDE0C     ; ESI the switch record's linear address
@@ -103,8 +107,10 @@ PIC_MASTER_BIOS_BASE equ 0x08
 PIC_SLAVE_BIOS_BASE equ 0x70
 PAGE_PRESENT_WRITABLE_USER equ 0x007
 PAGE_BYTES equ 4096
-PAGE_TABLES equ 3                ; the first (the server's) and two for the XMS block
+PAGE_TABLES equ 3                ; the first (the server's) and two for the XMS block or pages
 VCPI_XMS_LIMIT_KB equ 4092       ; so that the block spans no more than two tables
+VCPI_PAGE_LIMIT equ 1023         ; the same for VCPI's own pages
+VCPI_PAGES_LINEAR equ 0x400000   ; where VCPI's own pages are mapped: the second table's 4 MB
 VCPI_PARAGRAPHS equ (PAGE_TABLES + 2) * PAGE_BYTES / 16   ; the directory, the tables, alignment
 DOS_ALLOCATE equ 0x48            ; BX the paragraphs; AX the segment
 TSS_BUSY equ 0x02                ; in the TSS descriptor's type: set by LTR
@@ -237,6 +243,7 @@ vcpi_eip:       dd 0
 vcpi_cs:        dw CODE16
 vcpi_switch_linear: dd 0
 page_directory: dd 0                ; linear (= below 1 MB, the V86 address) of the directory
+vcpi_pages:     dd 0                ; VCPI's own pages taken, mapped from VCPI_PAGES_LINEAR on
 tss:            times 104 db 0
 payload:
 payload_magic:  dd 0
@@ -261,8 +268,8 @@ msg_v86:        db 'BRIVANE cannot start: the processor is in virtual 8086 mode 
                 db 'offer VCPI, or start DOS without them, and run BRIVANE again.', 13, 10, '$'
 msg_vcpi_pic:   db 'BRIVANE cannot start: the memory manager moved the interrupt controllers', 13, 10
                 db 'away from the BIOS vectors (08h and 70h).', 13, 10, '$'
-msg_vcpi_memory: db 'BRIVANE needs XMS (HIMEM) under a memory manager, and 16 KB of memory', 13, 10
-                db 'below 640 KB for its page tables.', 13, 10, '$'
+msg_vcpi_memory: db 'BRIVANE needs 20 KB of memory below 640 KB for its page tables under a', 13, 10
+                db 'memory manager.', 13, 10, '$'
 msg_dos:        db 'BRIVANE needs DOS 3.3 or later.', 13, 10, '$'
 msg_file:       db 'BRIVANE cannot read its own file BRIVANE.EXE.', 13, 10, '$'
 msg_memory:     db 'BRIVANE needs at least 824 KB of extended memory (through HIMEM, or above 1 MB).', 13, 10, '$'
@@ -432,6 +439,7 @@ fail:
 
 ; Gives back A20 and the extended memory and ends the program with exit_code.
 program_end:
+    call vcpi_give_pages
     cmp byte [xms_present], 0
     je .no_xms
     cmp byte [xms_a20], 0
@@ -535,13 +543,17 @@ memory_take:
     mov ah, XMS_QUERY_FREE
     xor bl, bl
     call far [xms_entry]
-    test ax, ax
-    jz .fail
     cmp byte [vcpi_active], 0
-    je .size_kept
+    je .xms_raw
+    cmp ax, REQUIRED_KB             ; too small a block: VCPI's own pages, which need not be
+    jb .vcpi_pages                  ; contiguous
     cmp ax, VCPI_XMS_LIMIT_KB
     jbe .size_kept
     mov ax, VCPI_XMS_LIMIT_KB
+    jmp .size_kept
+.xms_raw:
+    test ax, ax
+    jz .fail
 .size_kept:
     movzx edx, ax
     push edx
@@ -565,9 +577,12 @@ memory_take:
     je .check
     call vcpi_map_block
     jmp .check
+.vcpi_pages:
+    call vcpi_take_pages
+    jmp .check
 .bios:
     cmp byte [vcpi_active], 0
-    jne .fail
+    jne .vcpi_pages
     mov ah, BIOS_EXTENDED_SIZE
     clc
     int 0x15
@@ -706,6 +721,92 @@ vcpi_setup:
     ret
 .fail:
     stc
+    ret
+
+; Takes as many of VCPI's own pages as are free, up to VCPI_PAGE_LIMIT, and maps them one
+; after another from VCPI_PAGES_LINEAR through the loader's two tables. Sets boot_image,
+; memory_bytes and vcpi_pages; too few for the program is left to the check.
+vcpi_take_pages:
+    mov ebx, 1                      ; the directory's entries 1 and 2: tables 2 and 3's pages
+.table:
+    mov eax, ebx
+    inc eax
+    shl eax, 12
+    add eax, [page_directory]
+    push ebx
+    call vcpi_physical
+    pop ebx
+    jc .none
+    or edx, PAGE_PRESENT_WRITABLE_USER
+    push ebx
+    shl ebx, 2
+    add ebx, [page_directory]
+    call linear_store
+    pop ebx
+    inc ebx
+    cmp ebx, PAGE_TABLES
+    jb .table
+    mov ax, VCPI_FREE_PAGES
+    int 0x67
+    test ah, ah
+    jnz .none
+    cmp edx, VCPI_PAGE_LIMIT
+    jbe .count_kept
+    mov edx, VCPI_PAGE_LIMIT
+.count_kept:
+    mov ecx, edx
+    xor esi, esi
+.page:
+    cmp esi, ecx
+    jae .none
+    push ecx
+    mov ax, VCPI_ALLOCATE_PAGE
+    int 0x67
+    pop ecx
+    test ah, ah
+    jnz .none
+    or edx, PAGE_PRESENT_WRITABLE_USER
+    call vcpi_page_entry
+    call linear_store
+    inc esi
+    mov [vcpi_pages], esi
+    jmp .page
+.none:
+    mov eax, [vcpi_pages]
+    shl eax, 12
+    mov [memory_bytes], eax
+    mov dword [boot_image], VCPI_PAGES_LINEAR
+    ret
+
+; EBX: the linear address below 1 MB of the entry for page ESI of VCPI's own pages.
+vcpi_page_entry:
+    mov ebx, esi
+    shl ebx, 2
+    add ebx, [page_directory]
+    add ebx, 2 * PAGE_BYTES
+    ret
+
+; Gives VCPI's own pages back, in V86 mode, at the exit.
+vcpi_give_pages:
+    xor esi, esi
+.next:
+    cmp esi, [vcpi_pages]
+    jae .done
+    call vcpi_page_entry
+    push es
+    mov eax, ebx
+    shr eax, 4
+    mov es, ax
+    and bx, 15
+    mov edx, [es:bx]
+    pop es
+    and edx, ~(PAGE_BYTES - 1)
+    mov ax, VCPI_FREE_PAGE
+    int 0x67
+    inc esi
+    jmp .next
+.done:
+    mov dword [vcpi_pages], 0
     ret
 
 ; EDX: the physical address of the page of the first megabyte at linear EAX. Carry on failure.

@@ -13,16 +13,28 @@
 // binary PPM (P6), into the directory, or "file:NAME" to wait until NAME is on the disk.
 // Exit status: 0 when the session ended, 2 when it ran out of time, 3 when it ended before
 // a "menu" was shown (the files come back in both cases), 1 on a fault of the driver itself.
+//
+// The package's DOSBox-X now and then aborts inside its WebAssembly (a RuntimeError) while DOS
+// starts programs, with no program of ours involved: a .COM that only reads the MSW, run forty
+// times in one session, meets it about one session in three; two in ten menu sessions under
+// VCPI meet it, none in ten in plain DOS. Each session therefore runs in a child process of its
+// own; when the emulator aborts, the directory is put back as it was and the session runs
+// again, up to five times in all, within the same time, and drive-retries.log beside CONFIG
+// says so.
 "use strict";
 
 const fs = require("fs");
 const path = require("path");
+const { spawnSync } = require("child_process");
 
 const MODULES = process.env.BRIVANE_EMULATORS_DIR || path.join(__dirname, "node_modules");
 const PACKAGE = path.join(MODULES, "emulators", "dist");
 const POLL_MS = 50;
 const KEY_HOLD_MS = 150;   // long enough for the menu's once-a-frame look at its key table
 const KEY_GAP_MS = 500;
+const EMULATOR_ABORTED = 4;   // a child's status: the emulator aborted, the session may run again
+const ATTEMPTS = 5;
+const CHILD = "BRIVANE_DRIVE_SESSION";
 
 // The package's key codes (GLFW's).
 function key_code(name) {
@@ -165,7 +177,48 @@ async function main() {
     process.exit(timed_out ? 2 : ended && words.includes("menu") && !menu_seen ? 3 : 0);
 }
 
-main().catch((error) => {
+function remove_all(directory) {
+    for (const entry of fs.readdirSync(directory))
+        fs.rmSync(path.join(directory, entry), { recursive: true, force: true });
+}
+
+// Runs the session in a child, again when the emulator aborted, with the directory as it was.
+function supervise() {
+    const [emulator, directory, config, seconds, ...words] = process.argv.slice(2);
+    const deadline = Date.now() + Number(seconds) * 1000;
+    const snapshot = files_in(directory, "", []).map((name) => [
+        name, fs.readFileSync(path.join(directory, name))]);
+    for (let attempt = 1;; attempt++) {
+        const left = Math.max(1, Math.ceil((deadline - Date.now()) / 1000));
+        const child = spawnSync(process.execPath,
+                                [__filename, emulator, directory, config, String(left), ...words],
+                                { env: { ...process.env, [CHILD]: "1" },
+                                  stdio: ["ignore", "inherit", "pipe"],
+                                  timeout: (left + 15) * 1000, maxBuffer: 1 << 26 });
+        const again = child.status === EMULATOR_ABORTED && attempt < ATTEMPTS &&
+                      Date.now() < deadline;
+        if (!again) {
+            process.stderr.write(child.stderr || "");
+            process.exit(child.status === null ? 2 : child.status);
+        }
+        fs.appendFileSync(path.join(path.dirname(config), "drive-retries.log"),
+                          `attempt ${attempt}: the emulator aborted; running the session again\n`);
+        remove_all(directory);
+        for (const [name, bytes] of snapshot) {
+            fs.mkdirSync(path.dirname(path.join(directory, name)), { recursive: true });
+            fs.writeFileSync(path.join(directory, name), bytes);
+        }
+    }
+}
+
+function aborted(error) {
     process.stderr.write("drive: " + (error && error.stack || error) + "\n");
-    process.exit(1);
-});
+    process.exit(error instanceof WebAssembly.RuntimeError ? EMULATOR_ABORTED : 1);
+}
+
+if (process.env[CHILD]) {
+    process.on("uncaughtException", aborted);
+    main().catch(aborted);
+} else {
+    supervise();
+}
