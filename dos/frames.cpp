@@ -14,6 +14,18 @@ constexpr uint32_t FRAMES_PER_TICKS_NUMERATOR = 140172;
 constexpr uint32_t FRAMES_PER_TICKS_DENOMINATOR = 36413;
 constexpr uint32_t MICROSECONDS_PER_TICK = 54925;
 constexpr uint16_t DAC_DATA = 0x3C9;   // write: a colour's next 6-bit component
+// The timer's counter 0. With a report asked for it runs in mode 2 from 65536, which keeps the
+// BIOS clock's rate: the count falls by one each of its 1,193,182 clocks a second and wraps at
+// each tick, so ticks and count make one clock.
+constexpr uint16_t PIT_COUNTER_0 = 0x40;
+constexpr uint16_t PIT_CONTROL = 0x43;
+constexpr uint8_t PIT_LATCH_COUNTER_0 = 0x00;
+constexpr uint8_t PIT_COUNTER_0_MODE_2 = 0x34;   // counter 0, low then high byte, mode 2, binary
+constexpr uint8_t PIT_COUNTER_0_MODE_3 = 0x36;   // as the BIOS sets it
+constexpr uint32_t PIT_CLOCKS_PER_TICK = 0x10000;
+// Reads of input status 1 closer together than this belong to one wait for the retrace: the
+// polling loop takes well under it even at 3,000 cycles, and a frame's work well over it.
+constexpr uint32_t WAIT_GAP_CLOCKS = 250;
 
 char report_path[80];
 uint32_t start_ticks;
@@ -38,6 +50,17 @@ uint32_t menu_first_tick;
 uint32_t menu_first_frame;
 uint32_t menu_last_tick;
 uint32_t menu_last_frame;
+// A frame's work runs from a caught retrace to the start of the wait that catches the next: the
+// first of a run of status reads, each within WAIT_GAP_CLOCKS of the one before. The longest,
+// in timer clocks, of the menu's frames before FRAMES_SETTLE (the opening) and after it.
+uint32_t read_clock;
+uint32_t wait_start_clock;
+uint32_t caught_clock;
+bool wait_after_catch;   // the next read starts a run: a wait never spans a caught retrace
+uint32_t opening_worst_clocks;
+uint32_t opening_worst_frame;
+uint32_t menu_worst_clocks;
+uint32_t menu_worst_frame;
 
 // Read by an instruction of its own: the compiler takes a pointer this low for a null one.
 uint32_t ticks()
@@ -45,6 +68,60 @@ uint32_t ticks()
     uint32_t value;
     asm volatile("movl %c1, %0" : "=r"(value) : "i"(BIOS_TICKS) : "memory");
     return value;
+}
+
+void pit_counter_0_start(uint8_t mode)
+{
+    asm volatile("outb %0, %1" : : "a"(mode), "Nd"(PIT_CONTROL));
+    asm volatile("outb %0, %1" : : "a"(uint8_t{0}), "Nd"(PIT_COUNTER_0));
+    asm volatile("outb %0, %1" : : "a"(uint8_t{0}), "Nd"(PIT_COUNTER_0));
+}
+
+// Timer clocks since midnight, from the BIOS ticks and the latched count. A count that wrapped
+// before its interrupt was taken would read a tick early: it is kept from running backwards.
+uint32_t clock_now()
+{
+    uint32_t before, after;
+    uint8_t low, high;
+    do {
+        before = ticks();
+        asm volatile("outb %0, %1" : : "a"(PIT_LATCH_COUNTER_0), "Nd"(PIT_CONTROL));
+        asm volatile("inb %1, %0" : "=a"(low) : "Nd"(PIT_COUNTER_0));
+        asm volatile("inb %1, %0" : "=a"(high) : "Nd"(PIT_COUNTER_0));
+        after = ticks();
+    } while (before != after);
+    const uint32_t count = uint32_t{high} << 8 | low;
+    uint32_t now =
+        before * PIT_CLOCKS_PER_TICK + (PIT_CLOCKS_PER_TICK - 1 - ((count - 1) & 0xFFFF));
+    if (now < read_clock && read_clock - now < PIT_CLOCKS_PER_TICK)
+        now += PIT_CLOCKS_PER_TICK;
+    return now;
+}
+
+// The read just taken, and when it caught a retrace, the work of the frame that ended there.
+void frame_clock(bool caught)
+{
+    const uint32_t now = clock_now();
+    if (wait_after_catch || now - read_clock > WAIT_GAP_CLOCKS)
+        wait_start_clock = now;
+    wait_after_catch = caught;
+    read_clock = now;
+    if (!caught)
+        return;
+    const uint32_t work = wait_start_clock - caught_clock;
+    caught_clock = now;
+    // The first frame of the menu's mode follows a wait of unknown start: left out.
+    if (!menu_shown || !menu_window_open || frames_seen == menu_first_frame)
+        return;
+    if (frames_seen - menu_first_frame < FRAMES_SETTLE) {
+        if (work > opening_worst_clocks) {
+            opening_worst_clocks = work;
+            opening_worst_frame = frames_seen - menu_first_frame;
+        }
+    } else if (work > menu_worst_clocks) {
+        menu_worst_clocks = work;
+        menu_worst_frame = frames_seen - menu_first_frame;
+    }
 }
 
 }   // namespace
@@ -56,6 +133,7 @@ void frames_startup(uint16_t environment)
     while (*p) {
         if (std::strncmp(p, VARIABLE, sizeof VARIABLE - 1) == 0) {
             std::strncpy(report_path, p + sizeof VARIABLE - 1, sizeof report_path - 1);
+            pit_counter_0_start(PIT_COUNTER_0_MODE_2);
             return;
         }
         p += std::strlen(p) + 1;
@@ -67,10 +145,12 @@ void frames_input_status(uint8_t value)
 {
     bool caught = (value & RETRACE) && !(previous & RETRACE);
     previous = value;
-    if (!caught)
-        return;
-    frames_seen++;
+    if (caught)
+        frames_seen++;
     if (!report_path[0])
+        return;
+    frame_clock(caught);
+    if (!caught)
         return;
     uint32_t now = ticks();
     if (frames_seen == 1)
@@ -133,6 +213,7 @@ void frames_report()
 {
     if (!report_path[0])
         return;
+    pit_counter_0_start(PIT_COUNTER_0_MODE_3);
     FILE *file = std::fopen(report_path, "wb");
     if (!file)
         return;
@@ -145,5 +226,13 @@ void frames_report()
     if (menu_window_open && menu_last_tick != menu_first_tick)
         window_print(file, "menu ", menu_first_tick, menu_first_frame, menu_last_tick,
                      menu_last_frame);
+    if (opening_worst_clocks)
+        std::fprintf(file, "opening worst frame %lu clocks at frame %lu\r\n",
+                     static_cast<unsigned long>(opening_worst_clocks),
+                     static_cast<unsigned long>(opening_worst_frame));
+    if (menu_worst_clocks)
+        std::fprintf(file, "menu worst frame %lu clocks at frame %lu\r\n",
+                     static_cast<unsigned long>(menu_worst_clocks),
+                     static_cast<unsigned long>(menu_worst_frame));
     std::fclose(file);
 }

@@ -1,5 +1,6 @@
 // pc: the platform boundary on a real PC: ports by IN and OUT, CLI and STI, the BIOS and DOS
-// through the real-mode gate; the video window's stores and loads are inline in pc.h.
+// through the real-mode gate; the video window's stores and loads, CLI and the writes to the
+// ports nothing here watches are inline in pc.h.
 #include "pc.h"
 
 #include <cstring>
@@ -39,7 +40,7 @@ uint8_t pc_port_read(uint16_t port)
     return value;
 }
 
-void pc_port_write(uint16_t port, uint8_t value)
+void pc_port_write_watched(uint16_t port, uint8_t value)
 {
     if (port == MASTER_COMMAND && interrupts_replaying())
         return;
@@ -47,8 +48,6 @@ void pc_port_write(uint16_t port, uint8_t value)
     frames_port_write(port, value);
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
-
-void pc_interrupts_disable() { asm volatile("cli" ::: "memory"); }
 
 // A replay runs with interrupts off to its end, so that a key arriving meanwhile cannot
 // overtake the queued ones.

@@ -6,7 +6,21 @@
 
 // Port I/O: one byte at a 16-bit port.
 uint8_t pc_port_read(uint16_t port);
+#if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)
+// On the real PC a write is one OUT, made inline for the ports the platform does not watch
+// (the VGA's registers the drawing sets all the time); the interrupt controller's command, the
+// AdLib card's and the DAC's data ports go through pc_port_write_watched.
+void pc_port_write_watched(uint16_t port, uint8_t value);
+inline void pc_port_write(uint16_t port, uint8_t value)
+{
+    if (port == 0x20 || port == 0x388 || port == 0x389 || port == 0x3C9)
+        pc_port_write_watched(port, value);
+    else
+        asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
+}
+#else
 void pc_port_write(uint16_t port, uint8_t value);
+#endif
 
 // The video window at segment 0xA000. A store goes to the planes the sequencer map
 // mask selects; a load fills the latches and returns the plane of the read map select.
@@ -28,7 +42,11 @@ uint8_t pc_video_load(uint16_t offset);
 #endif
 
 // CLI and STI.
+#if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)
+inline void pc_interrupts_disable() { asm volatile("cli" ::: "memory"); }
+#else
 void pc_interrupts_disable();
+#endif
 void pc_interrupts_enable();
 
 // The four registers a BIOS joystick call hands back.

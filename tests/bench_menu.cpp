@@ -489,9 +489,16 @@ instruction_count callgrind_count(const std::filesystem::path &file)
                     name = names[id];
                 }
             }
-            if (key == "fl")
-                in_program = name.compare(0, src.size(), src) == 0 ||
-                             name.compare(0, libs.size(), libs) == 0;
+            if (key == "fl") {
+                // A compiler cache run from the build directory names sources relative to
+                // it or through it (build-bench/../src/...): resolved from the source tree.
+                std::filesystem::path path(name);
+                if (path.is_relative())
+                    path = std::filesystem::path(BRIVANE_SOURCE_DIR) / path;
+                const std::string normal = path.lexically_normal().string();
+                in_program = normal.compare(0, src.size(), src) == 0 ||
+                             normal.compare(0, libs.size(), libs) == 0;
+            }
             continue;
         }
         if (line.compare(0, 6, "calls=") == 0) {

@@ -278,6 +278,36 @@ TEST_F(video_test, clear_all_zeroes_all_four_planes_whatever_the_masks_were)
     EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0F);
 }
 
+TEST_F(video_test, map_mask_is_written_only_when_it_changes_until_a_mode_set_or_a_forget)
+{
+    video_mode_modex_320_200(320);
+    video_set_map_mask(0x05);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x05);
+    // The index port left at another register shows whether the next call wrote anything.
+    pc_port_write(SEQUENCER_INDEX, 0x00);
+    video_set_map_mask(0x05);
+    video_set_map_mask(0xF5);   // the same planes: bits 7-4 are not the register's
+    EXPECT_EQ(pc_port_read(SEQUENCER_INDEX), 0x00) << "the planes selected already";
+
+    video_set_chain_4(0);   // leaves the index at the memory mode register
+    video_set_map_mask(0x0A);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0A);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x04) & 0x08, 0) << "chain-4 is not written over";
+
+    // Written behind the module's back: a forget, or a mode set, makes the next call write.
+    indexed_port_write(SEQUENCER_INDEX, 0x02, 0x01);
+    video_map_mask_forget();
+    video_set_map_mask(0x0A);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0A);
+    video_mode_modex_320_200(320);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0F);
+    video_set_map_mask(0x0A);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0A);
+    video_modex_clear_all();
+    video_set_map_mask(0x0A);
+    EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0A) << "the clear selects all planes";
+}
+
 struct bit_operation_case {
     const char *name;
     void (*set)(int16_t enabled);

@@ -19,6 +19,12 @@ constexpr int16_t LINE_COMPARE_NO_SPLIT = 0x3FF;
 constexpr int16_t LINE_COMPARE_MODE_SET = 0x1E1;
 constexpr int BYTES_PER_ENTRY = 3;
 
+// The map mask as this module last wrote it, or MAP_MASK_UNKNOWN after a mode set: the drawing
+// selects planes thousands of times a frame, mostly the ones already selected, and only this
+// module writes the sequencer.
+constexpr uint16_t MAP_MASK_UNKNOWN = 0x100;
+uint16_t map_mask_written = MAP_MASK_UNKNOWN;
+
 // Each data port is the one after its index port. The caller disables interrupts around
 // these, so that no handler runs between the index and the data access.
 void indexed_write(uint16_t index_port, uint8_t index, uint8_t value)
@@ -45,7 +51,11 @@ void indexed_bit_set(uint16_t index_port, uint8_t index, uint8_t bit, int16_t en
 }   // namespace
 
 // Sets a video mode through the BIOS (INT 10h, AH=0). Cannot fail.
-void video_bios_set_mode(uint8_t mode) { pc_bios_set_video_mode(mode); }
+void video_bios_set_mode(uint8_t mode)
+{
+    pc_bios_set_video_mode(mode);
+    map_mask_written = MAP_MASK_UNKNOWN;
+}
 
 // Sets 80 x 25 text mode. Cannot fail.
 void video_mode_text() { video_bios_set_mode(VIDEO_MODE_TEXT); }
@@ -86,6 +96,7 @@ void video_modex_clear_all()
     indexed_write(GRAPHICS_INDEX, GRAPHICS_BIT_MASK, BIT_MASK_ALL_BITS);
     indexed_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK, MAP_MASK_ALL_PLANES);
     pc_interrupts_enable();
+    map_mask_written = MAP_MASK_ALL_PLANES;
     for (uint32_t offset = 0; offset < WINDOW_BYTES; offset++)
         pc_video_store(static_cast<uint16_t>(offset), 0);
 }
@@ -100,14 +111,22 @@ void video_wait_vertical_retrace()
     }
 }
 
-// Selects the planes that stores to video memory reach (bits 3-0 of mask). Cannot fail.
+// Selects the planes that stores to video memory reach (bits 3-0 of mask); nothing is written
+// when they are the planes this module selected last since the mode was set. Cannot fail.
 void video_set_map_mask(uint8_t mask)
 {
+    const uint8_t planes = static_cast<uint8_t>(mask & MAP_MASK_ALL_PLANES);
+    if (planes == map_mask_written)
+        return;
+    map_mask_written = planes;
     pc_interrupts_disable();
-    indexed_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK,
-                  static_cast<uint8_t>(mask & MAP_MASK_ALL_PLANES));
+    indexed_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK, planes);
     pc_interrupts_enable();
 }
+
+// Forgets the planes last selected, so that the next video_set_map_mask writes them: for
+// anything that set the map mask behind this module's back. Cannot fail.
+void video_map_mask_forget() { map_mask_written = MAP_MASK_UNKNOWN; }
 
 // Selects the plane, 0 to 3, that loads from video memory return. Cannot fail.
 void video_set_read_map_select(uint8_t plane)
@@ -221,6 +240,7 @@ void video_set_sequencer_reset(int16_t sr_bit, int16_t ar_bit)
     pc_interrupts_disable();
     indexed_update(SEQUENCER_INDEX, SEQUENCER_RESET, both, bits);
     pc_interrupts_enable();
+    map_mask_written = MAP_MASK_UNKNOWN;
 }
 
 // Selects the 25 MHz dot clock (clock select bits 3-2 of Miscellaneous Output = 00), keeping

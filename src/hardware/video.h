@@ -33,6 +33,7 @@ void video_modex_clear_all();
 void video_wait_vertical_retrace();
 
 void video_set_map_mask(uint8_t mask);
+void video_map_mask_forget();
 void video_set_read_map_select(uint8_t plane);
 void video_set_bit_mask(uint8_t bits);
 void video_set_start_address(uint16_t address);
