@@ -13,7 +13,8 @@ constexpr const char VARIABLE[] = "BRIVANE_FRAMES=";
 constexpr uint32_t FRAMES_PER_TICKS_NUMERATOR = 140172;
 constexpr uint32_t FRAMES_PER_TICKS_DENOMINATOR = 36413;
 constexpr uint32_t MICROSECONDS_PER_TICK = 54925;
-constexpr uint16_t DAC_DATA = 0x3C9;   // write: a colour's next 6-bit component
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;   // write: the first colour of an upload
+constexpr uint16_t DAC_DATA = 0x3C9;          // write: a colour's next 6-bit component
 // The timer's counter 0. With a report asked for it runs in mode 2 from 65536, which keeps the
 // BIOS clock's rate: the count falls by one each of its 1,193,182 clocks a second and wraps at
 // each tick, so ticks and count make one clock.
@@ -56,6 +57,9 @@ uint32_t menu_last_frame;
 uint32_t read_clock;
 uint32_t wait_start_clock;
 uint32_t caught_clock;
+// Whether the last palette upload had a component that is not 0: the menu's frames that show
+// nothing (after its last fade) do not count as its worst.
+bool palette_lit;
 bool wait_after_catch;   // the next read starts a run: a wait never spans a caught retrace
 uint32_t opening_worst_clocks;
 uint32_t opening_worst_frame;
@@ -111,7 +115,7 @@ void frame_clock(bool caught)
     const uint32_t work = wait_start_clock - caught_clock;
     caught_clock = now;
     // The first frame of the menu's mode follows a wait of unknown start: left out.
-    if (!menu_shown || !menu_window_open || frames_seen == menu_first_frame)
+    if (!menu_shown || !palette_lit || !menu_window_open || frames_seen == menu_first_frame)
         return;
     if (frames_seen - menu_first_frame < FRAMES_SETTLE) {
         if (work > opening_worst_clocks) {
@@ -187,8 +191,13 @@ void frames_video_mode(uint8_t mode)
 
 void frames_port_write(uint16_t port, uint8_t value)
 {
-    if (port == DAC_DATA && value != 0 && menu_mode)
-        menu_shown = true;
+    if (port == DAC_WRITE_INDEX)
+        palette_lit = false;
+    if (port == DAC_DATA && value != 0) {
+        palette_lit = true;
+        if (menu_mode)
+            menu_shown = true;
+    }
 }
 
 namespace {

@@ -9,11 +9,11 @@ uint8_t pc_port_read(uint16_t port);
 #if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)
 // On the real PC a write is one OUT, made inline for the ports the platform does not watch
 // (the VGA's registers the drawing sets all the time); the interrupt controller's command, the
-// AdLib card's and the DAC's data ports go through pc_port_write_watched.
+// AdLib card's ports and the DAC's write ports go through pc_port_write_watched.
 void pc_port_write_watched(uint16_t port, uint8_t value);
 inline void pc_port_write(uint16_t port, uint8_t value)
 {
-    if (port == 0x20 || port == 0x388 || port == 0x389 || port == 0x3C9)
+    if (port == 0x20 || port == 0x388 || port == 0x389 || port == 0x3C8 || port == 0x3C9)
         pc_port_write_watched(port, value);
     else
         asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
@@ -36,9 +36,25 @@ inline uint8_t pc_video_load(uint16_t offset)
 {
     return reinterpret_cast<volatile uint8_t *>(PC_VIDEO_WINDOW_ADDRESS)[offset];
 }
+// Four consecutive bytes from offset on, the low byte of value first; offsets wrap at 64 KiB.
+inline void pc_video_store_four(uint16_t offset, uint32_t value)
+{
+    if (offset <= 0xFFFC) {
+        *reinterpret_cast<volatile uint32_t *>(PC_VIDEO_WINDOW_ADDRESS + offset) = value;
+        return;
+    }
+    for (int i = 0; i < 4; i++)
+        pc_video_store(static_cast<uint16_t>(offset + i), static_cast<uint8_t>(value >> (8 * i)));
+}
 #else
 void pc_video_store(uint16_t offset, uint8_t value);
 uint8_t pc_video_load(uint16_t offset);
+// Four consecutive bytes from offset on, the low byte of value first; offsets wrap at 64 KiB.
+inline void pc_video_store_four(uint16_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        pc_video_store(static_cast<uint16_t>(offset + i), static_cast<uint8_t>(value >> (8 * i)));
+}
 #endif
 
 // CLI and STI.

@@ -3,6 +3,8 @@
 #define BRIVANE_SOURCE_PATH "SRC/MAIN"
 #include "app/fade.h"
 
+#include <cstring>
+
 #include "assertion.h"
 #include "pc.h"
 #include "app/banner.h"
@@ -114,6 +116,17 @@ void brivane_opening_animation_update(brivane_menu *menu)
     if (menu->opening_animation_enabled == 0)
         menu->opening_animation_frame = OPENING_FRAME_OFF;
     const int32_t frame = menu->opening_animation_frame;
+    // From the last frame on the wave has passed every slot: levels as the loop would give them,
+    // at a small part of its cost in every frame the menu runs.
+    static_assert(REVEAL_PER_FRAME * OPENING_FRAME_LAST -
+                      REVEAL_DELAY_PER_COLUMN * (DATABASE_GRID_COLUMNS - 1) -
+                      REVEAL_DELAY_PER_ROW * (DATABASE_GRID_ROWS - 1) >=
+                  REVEAL_LEVEL_FULL);
+    if (frame >= OPENING_FRAME_LAST) {
+        std::memset(menu->scrolling_screen.reveal_levels, REVEAL_LEVEL_FULL,
+                    sizeof menu->scrolling_screen.reveal_levels);
+        return;
+    }
     for (int c = 0; c < DATABASE_GRID_COLUMNS; c++) {
         for (int r = 0; r < DATABASE_GRID_ROWS; r++) {
             int32_t level =

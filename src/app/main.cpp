@@ -58,7 +58,8 @@ void gamepad_calibration_apply(brivane_menu *menu)
 
 // One frame of the main loop: input, fade, and while the menu shows, exactly one screen update
 // and draw (the program's is brivane_modex_draw_vram_target_page) into the hidden page, which
-// is then shown. Cannot fail; a failed batch write leaves the page undrawn and unshown.
+// is then shown; in the black frame that sets the menu's mode the other page is drawn as well.
+// Cannot fail; a failed batch write leaves the page undrawn and unshown.
 void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
 {
     BRIVANE_ASSERT(menu);
@@ -70,6 +71,7 @@ void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
     }
     brivane_interface_inputs_poll(menu);
     brivane_interface_triggers triggers = brivane_interface_triggers_gather(menu);
+    const bool entering = menu->screen_state == SCREEN_STATE_FADE_OUT_DOS;
     brivane_fade_update(menu);
     if (menu->screen_state != SCREEN_STATE_FADE_IN_MENU &&
         menu->screen_state != SCREEN_STATE_RUNNING)
@@ -86,6 +88,13 @@ void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
     // the split line and a new display start would scroll that message away.
     if (menu->quit_requested)
         return;
+    // The frame that sets the menu's mode shows black: the page after it is drawn whole
+    // here too, so that in the next frame, which shows, it draws only what changed.
+    if (entering && menu->screen_state == SCREEN_STATE_FADE_IN_MENU) {
+        menu->vram_target_page ^= 1;
+        draw(menu);
+        menu->vram_target_page ^= 1;
+    }
     draw(menu);
     brivane_modex_draw_status_bar_set_split_screen_registers(menu);
     brivane_modex_show_vram_target_page(menu);

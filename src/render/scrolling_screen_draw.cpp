@@ -153,36 +153,62 @@ void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int
     }
 }
 
-// Copies the pixels of part (inside the tile whose top-left is tx, ty) from picture, column
-// by column, one plane at a time, through table when it is not null.
+// A picture's pixel through the reveal's colour table, or as it is without one.
+struct pixel_plain {
+    uint8_t operator()(uint8_t v) const { return v; }
+};
+struct pixel_through_table {
+    const uint8_t *table;
+    uint8_t operator()(uint8_t v) const { return table[v]; }
+};
+
+// The pixels of one plane of part, row by row: in a row they are consecutive bytes of the
+// plane, TILE_HEIGHT bytes apart in the picture, so four go out in one store.
+template <typename Pixel>
+void plane_rows_copy(uint16_t address, const uint8_t *source, int rows, int columns, Pixel pixel)
+{
+    constexpr int next = TILE_HEIGHT * PLANES;   // the picture's next pixel in this plane
+    for (int row = 0; row < rows; row++) {
+        uint16_t a = address;
+        const uint8_t *s = source + row;
+        int k = 0;
+        for (; k + 4 <= columns; k += 4) {
+            const uint32_t four = uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
+                                  uint32_t{pixel(s[2 * next])} << 16 |
+                                  uint32_t{pixel(s[3 * next])} << 24;
+            pc_video_store_four(a, four);
+            a = static_cast<uint16_t>(a + 4);
+            s += 4 * next;
+        }
+        for (; k < columns; k++) {
+            pc_video_store(a++, pixel(*s));
+            s += next;
+        }
+        address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+    }
+}
+
+// Copies the pixels of part (inside the tile whose top-left is tx, ty) from picture, one
+// plane at a time, through table when it is not null.
 void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, int ty,
                        const uint8_t *picture, const uint8_t *table)
 {
     const int32_t origin = brivane_modex_page_origin(menu->vram_target_page);
     const int r = right_of(*part);
-    const int h = part->h;
     for (int p = 0; p < PLANES; p++) {
-        video_set_map_mask(static_cast<uint8_t>(1 << p));
         // The first column of the part in plane p: pages start on a quad, so plane = x mod 4.
         const int first = part->x + ((p - part->x) & (PLANES - 1));
-        for (int x = first; x < r; x += PLANES) {
-            uint16_t address =
-                static_cast<uint16_t>((origin + int32_t{part->y} * MODEX_ROW_PIXELS + x) >> 2);
-            const uint8_t *source = picture + (x - tx) * TILE_HEIGHT + (part->y - ty);
-            const uint8_t *end = source + h;
-            // A store per pixel: the loops keep the table's test and the part's height out.
-            if (table) {
-                for (; source != end; source++) {
-                    pc_video_store(address, table[*source]);
-                    address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
-                }
-            } else {
-                for (; source != end; source++) {
-                    pc_video_store(address, *source);
-                    address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
-                }
-            }
-        }
+        if (first >= r)
+            continue;
+        const int columns = (r - 1 - first) / PLANES + 1;
+        video_set_map_mask(static_cast<uint8_t>(1 << p));
+        const uint16_t address =
+            static_cast<uint16_t>((origin + int32_t{part->y} * MODEX_ROW_PIXELS + first) >> 2);
+        const uint8_t *source = picture + (first - tx) * TILE_HEIGHT + (part->y - ty);
+        if (table)
+            plane_rows_copy(address, source, part->h, columns, pixel_through_table{table});
+        else
+            plane_rows_copy(address, source, part->h, columns, pixel_plain{});
     }
 }
 
