@@ -116,16 +116,25 @@ bool picture_blit(window_picture *w, const vga_picture &picture, int first, int 
     // column (x - place.x) * width / place.w.
     const int top = (first * place.h + picture.height - 1) / picture.height;
     const int bottom = ((last + 1) * place.h + picture.height - 1) / picture.height;
+    // The window pixel of a picture pixel as SDL_MapRGB gives it for a format of four bytes,
+    // worked out once; and for each window column the picture byte it shows.
+    const SDL_PixelFormat *f = s->format;
+    const auto pixel_of = [f](const uint8_t *p) {
+        return (uint32_t{p[0]} >> f->Rloss) << f->Rshift |
+               (uint32_t{p[1]} >> f->Gloss) << f->Gshift |
+               (uint32_t{p[2]} >> f->Bloss) << f->Bshift | f->Amask;
+    };
+    std::vector<uint32_t> columns(static_cast<size_t>(place.w));
+    for (int x = 0; x < place.w; x++)
+        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(x * picture.width / place.w) * 3;
     std::vector<uint32_t> row(static_cast<size_t>(place.w));
     int row_source = -1;
     for (int y = top; y < bottom; y++) {
         const int source = y * picture.height / place.h;
         if (source != row_source) {
             const uint8_t *from = &picture.rgb[static_cast<size_t>(source) * picture.width * 3];
-            for (int x = 0; x < place.w; x++) {
-                const uint8_t *p = from + static_cast<size_t>(x * picture.width / place.w) * 3;
-                row[static_cast<size_t>(x)] = SDL_MapRGB(s->format, p[0], p[1], p[2]);
-            }
+            for (int x = 0; x < place.w; x++)
+                row[static_cast<size_t>(x)] = pixel_of(from + columns[static_cast<size_t>(x)]);
             row_source = source;
         }
         std::memcpy(static_cast<uint8_t *>(s->pixels) +
@@ -209,7 +218,13 @@ void window_picture_show(window_picture *w)
         picture_render(w, picture, first, last);
     else if (!picture_blit(w, picture, first, last, w->redraw))
         return;
-    w->shown = picture.rgb;
+    // Only the rows that changed are kept again, unless the picture's size changed.
+    const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
+    if (w->shown.size() == picture.rgb.size())
+        std::memcpy(&w->shown[first * row_bytes], &picture.rgb[first * row_bytes],
+                    static_cast<size_t>(last - first + 1) * row_bytes);
+    else
+        w->shown = picture.rgb;
     w->shown_serial = serial;
     w->redraw = false;
 }
