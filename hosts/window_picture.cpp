@@ -126,15 +126,19 @@ bool picture_blit(window_picture *w, const vga_picture &picture, int first, int 
     };
     std::vector<uint32_t> columns(static_cast<size_t>(place.w));
     for (int x = 0; x < place.w; x++)
-        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(x * picture.width / place.w) * 3;
+        columns[static_cast<size_t>(x)] = static_cast<uint32_t>(x * picture.width / place.w);
+    // A picture row is mapped once, then spread over the window's columns.
+    std::vector<uint32_t> mapped(static_cast<size_t>(picture.width));
     std::vector<uint32_t> row(static_cast<size_t>(place.w));
     int row_source = -1;
     for (int y = top; y < bottom; y++) {
         const int source = y * picture.height / place.h;
         if (source != row_source) {
             const uint8_t *from = &picture.rgb[static_cast<size_t>(source) * picture.width * 3];
+            for (int x = 0; x < picture.width; x++)
+                mapped[static_cast<size_t>(x)] = pixel_of(from + static_cast<size_t>(x) * 3);
             for (int x = 0; x < place.w; x++)
-                row[static_cast<size_t>(x)] = pixel_of(from + columns[static_cast<size_t>(x)]);
+                row[static_cast<size_t>(x)] = mapped[columns[static_cast<size_t>(x)]];
             row_source = source;
         }
         std::memcpy(static_cast<uint8_t *>(s->pixels) +
