@@ -1,5 +1,6 @@
 // bench_dos: BRIVANE.EXE in DOSBox on the generated 234-game collection at fixed cycles values:
-// its start-up time and the retraces it caught while the grid scrolls (BRIVANE_FRAMES).
+// its start-up time, the retraces it caught while the grid scrolls and its worst frames, as the
+// program times them (BRIVANE_FRAMES).
 //   bench_dos [CYCLES...]   (default 100000 40000 30000 25000 20000 15000 10000)
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,22 @@ wait $dosbox
 kill $server
 )sh";
 
+// A worst frame's timer clocks as instructions and as the lowest cycles value that keeps it:
+// DOSBox runs `cycles` instructions a millisecond, the timer 1,193.182 clocks, and a frame
+// lasts 14.268 ms. Nothing for other lines.
+std::string worst_frame_figures(const std::string &line, const std::string &cycles)
+{
+    const size_t at = line.find("worst frame ");
+    if (at == std::string::npos)
+        return "";
+    const double clocks = std::strtod(line.c_str() + at + 12, nullptr);
+    const double instructions = clocks * std::strtod(cycles.c_str(), nullptr) / 1193.182;
+    char text[96];
+    std::snprintf(text, sizeof text, " (%.0f k instructions, kept from %.0f cycles)",
+                  instructions / 1000, instructions / 14.268);
+    return text;
+}
+
 std::string run(const fs::path &root, const std::string &database, const std::string &cycles)
 {
     fs::path dir = root / ("cycles-" + cycles);
@@ -56,7 +73,7 @@ std::string run(const fs::path &root, const std::string &database, const std::st
     while (std::getline(report, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        text += (text.empty() ? "" : ", ") + line;
+        text += (text.empty() ? "" : ", ") + line + worst_frame_figures(line, cycles);
     }
     return text.empty() ? "no report" : text;
 }
