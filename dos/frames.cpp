@@ -200,6 +200,23 @@ void frames_port_write(uint16_t port, uint8_t value)
     }
 }
 
+// Only a report needs what the DAC is given, and of it only whether a component is not 0.
+void frames_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count)
+{
+    if (!report_path[0] || count == 0)
+        return;
+    if (port != DAC_DATA) {
+        frames_port_write(port, values[count - 1]);
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (values[i] != 0) {
+            frames_port_write(port, values[i]);
+            return;
+        }
+    }
+}
+
 namespace {
 
 // "caught A of B retraces in T ticks" for the window from first to last, after prefix.

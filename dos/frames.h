@@ -24,6 +24,7 @@ constexpr uint8_t FRAMES_MENU_MODE = 0x13;
 // component that is not 0 after mode FRAMES_MENU_MODE was set to the next mode set.
 void frames_video_mode(uint8_t mode);
 void frames_port_write(uint16_t port, uint8_t value);
+void frames_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count);
 
 // Writes the report when one was asked for. For atexit.
 void frames_report();

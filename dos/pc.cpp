@@ -49,6 +49,16 @@ void pc_port_write_watched(uint16_t port, uint8_t value)
     asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
 
+void pc_port_write_bytes_watched(uint16_t port, const uint8_t *values, uint32_t count)
+{
+    if (oplog_port_watched(port)) {
+        for (uint32_t i = 0; i < count; i++)
+            oplog_port_write(port, values[i]);
+    }
+    frames_port_write_bytes(port, values, count);
+    asm volatile("rep outsb" : "+S"(values), "+c"(count) : "d"(port) : "memory");
+}
+
 // A replay runs with interrupts off to its end, so that a key arriving meanwhile cannot
 // overtake the queued ones.
 void pc_interrupts_enable()

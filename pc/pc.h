@@ -18,8 +18,20 @@ inline void pc_port_write(uint16_t port, uint8_t value)
     else
         asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
+// count bytes from values to one port, in order, by one string instruction.
+void pc_port_write_bytes_watched(uint16_t port, const uint8_t *values, uint32_t count);
+inline void pc_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count)
+{
+    pc_port_write_bytes_watched(port, values, count);
+}
 #else
 void pc_port_write(uint16_t port, uint8_t value);
+// count bytes from values to one port, in order.
+inline void pc_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++)
+        pc_port_write(port, values[i]);
+}
 #endif
 
 // The video window at segment 0xA000. A store goes to the planes the sequencer map
@@ -35,6 +47,12 @@ inline void pc_video_store(uint16_t offset, uint8_t value)
 inline uint8_t pc_video_load(uint16_t offset)
 {
     return reinterpret_cast<volatile uint8_t *>(PC_VIDEO_WINDOW_ADDRESS)[offset];
+}
+// Four consecutive bytes from offset on, the low byte of value first; offset is at most
+// 0xFFFC, so that the four do not wrap.
+inline void pc_video_store_four_unwrapped(uint16_t offset, uint32_t value)
+{
+    *reinterpret_cast<volatile uint32_t *>(PC_VIDEO_WINDOW_ADDRESS + offset) = value;
 }
 // Four consecutive bytes from offset on, the low byte of value first; offsets wrap at 64 KiB.
 inline void pc_video_store_four(uint16_t offset, uint32_t value)
@@ -54,6 +72,11 @@ inline void pc_video_store_four(uint16_t offset, uint32_t value)
 {
     for (int i = 0; i < 4; i++)
         pc_video_store(static_cast<uint16_t>(offset + i), static_cast<uint8_t>(value >> (8 * i)));
+}
+// The same for an offset of at most 0xFFFC, whose four bytes do not wrap.
+inline void pc_video_store_four_unwrapped(uint16_t offset, uint32_t value)
+{
+    pc_video_store_four(offset, value);
 }
 #endif
 

@@ -284,8 +284,8 @@ void video_palette_write_at(int16_t begin, int16_t count, const uint8_t *values)
     BRIVANE_ASSERT(values);
     pc_interrupts_disable();
     pc_port_write(DAC_WRITE_INDEX, static_cast<uint8_t>(begin));
-    for (int i = 0; i < count * BYTES_PER_ENTRY; i++)
-        pc_port_write(DAC_DATA, values[i]);
+    if (count > 0)
+        pc_port_write_bytes(DAC_DATA, values, static_cast<uint32_t>(count * BYTES_PER_ENTRY));
     pc_interrupts_enable();
 }
 
@@ -318,14 +318,13 @@ void video_palette_read(uint8_t *p)
 // Sets every DAC entry to r, g, b (0 to 63). Cannot fail.
 void video_palette_write_all_rgb(uint8_t r, uint8_t g, uint8_t b)
 {
-    pc_interrupts_disable();
-    pc_port_write(DAC_WRITE_INDEX, 0);
-    for (int i = 0; i < VGA_PALETTE_LENGTH; i++) {
-        pc_port_write(DAC_DATA, r);
-        pc_port_write(DAC_DATA, g);
-        pc_port_write(DAC_DATA, b);
+    uint8_t values[VGA_PALETTE_BYTES];
+    for (int i = 0; i < VGA_PALETTE_BYTES; i += BYTES_PER_ENTRY) {
+        values[i] = r;
+        values[i + 1] = g;
+        values[i + 2] = b;
     }
-    pc_interrupts_enable();
+    video_palette_write_at(0, VGA_PALETTE_LENGTH, values);
 }
 
 // Sets every DAC entry to c. Cannot fail.
@@ -351,16 +350,26 @@ void palette_lerp_range_to_colour(uint8_t *out, const uint8_t *a, int16_t begin,
     if (step <= 0 || count == 0)
         return;
     int end = begin + (count < VGA_PALETTE_LENGTH - begin ? count : VGA_PALETTE_LENGTH - begin);
-    const uint8_t target[BYTES_PER_ENTRY] = {c.red, c.green, c.blue};
     if (step >= steps) {
-        for (int i = begin * BYTES_PER_ENTRY; i < end * BYTES_PER_ENTRY; i++)
-            out[i] = target[i % BYTES_PER_ENTRY];
+        for (int i = begin * BYTES_PER_ENTRY; i < end * BYTES_PER_ENTRY; i += BYTES_PER_ENTRY) {
+            out[i] = c.red;
+            out[i + 1] = c.green;
+            out[i + 2] = c.blue;
+        }
         return;
     }
-    // In 32 bits, so that a large step cannot wrap the product; w stays 0 to 254.
-    uint32_t w = 255u * static_cast<uint32_t>(step) / static_cast<uint32_t>(steps);
-    for (int i = begin * BYTES_PER_ENTRY; i < end * BYTES_PER_ENTRY; i++)
-        out[i] = static_cast<uint8_t>((a[i] * (255 - w) + target[i % BYTES_PER_ENTRY] * w) >> 8);
+    // In 32 bits, so that a large step cannot wrap the product; w stays 0 to 254. The
+    // colour's share of each component is the same for every entry.
+    const uint32_t w = 255u * static_cast<uint32_t>(step) / static_cast<uint32_t>(steps);
+    const uint32_t keep = 255 - w;
+    const uint32_t red = c.red * w;
+    const uint32_t green = c.green * w;
+    const uint32_t blue = c.blue * w;
+    for (int i = begin * BYTES_PER_ENTRY; i < end * BYTES_PER_ENTRY; i += BYTES_PER_ENTRY) {
+        out[i] = static_cast<uint8_t>((a[i] * keep + red) >> 8);
+        out[i + 1] = static_cast<uint8_t>((a[i + 1] * keep + green) >> 8);
+        out[i + 2] = static_cast<uint8_t>((a[i + 2] * keep + blue) >> 8);
+    }
 }
 
 // palette_lerp_range_to_colour over all VGA_PALETTE_LENGTH entries.

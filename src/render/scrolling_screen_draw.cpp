@@ -162,29 +162,41 @@ struct pixel_through_table {
     uint8_t operator()(uint8_t v) const { return table[v]; }
 };
 
-// The pixels of one plane of part, row by row: in a row they are consecutive bytes of the
-// plane, TILE_HEIGHT bytes apart in the picture, so four go out in one store.
+// The pixels of one plane of part: in a row they are consecutive bytes of the plane,
+// TILE_HEIGHT bytes apart in the picture, so four go out in one store. Column groups of four go
+// down the rows, with fewer values to keep at hand than whole rows would need; a group whose
+// rows do not reach the window's end needs no test for its wrap.
 template <typename Pixel>
 void plane_rows_copy(uint16_t address, const uint8_t *source, int rows, int columns, Pixel pixel)
 {
     constexpr int next = TILE_HEIGHT * PLANES;   // the picture's next pixel in this plane
-    for (int row = 0; row < rows; row++) {
-        uint16_t a = address;
-        const uint8_t *s = source + row;
-        int k = 0;
-        for (; k + 4 <= columns; k += 4) {
-            const uint32_t four = uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
-                                  uint32_t{pixel(s[2 * next])} << 16 |
-                                  uint32_t{pixel(s[3 * next])} << 24;
-            pc_video_store_four(a, four);
-            a = static_cast<uint16_t>(a + 4);
-            s += 4 * next;
+    constexpr uint32_t window_end = 0x10000;
+    const uint32_t span = static_cast<uint32_t>(rows - 1) * MODEX_ROW_BYTES;
+    int k = 0;
+    for (; k + 4 <= columns; k += 4) {
+        const uint8_t *s = source + k * next;
+        const uint8_t *const end = s + rows;
+        const uint32_t first = static_cast<uint16_t>(address + k);
+        if (first + span + 4 <= window_end) {
+            for (uint32_t a = first; s != end; s++, a += MODEX_ROW_BYTES)
+                pc_video_store_four_unwrapped(
+                    static_cast<uint16_t>(a),
+                    uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
+                        uint32_t{pixel(s[2 * next])} << 16 | uint32_t{pixel(s[3 * next])} << 24);
+        } else {
+            for (uint16_t a = static_cast<uint16_t>(first); s != end;
+                 s++, a = static_cast<uint16_t>(a + MODEX_ROW_BYTES))
+                pc_video_store_four(a, uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
+                                           uint32_t{pixel(s[2 * next])} << 16 |
+                                           uint32_t{pixel(s[3 * next])} << 24);
         }
-        for (; k < columns; k++) {
-            pc_video_store(a++, pixel(*s));
-            s += next;
-        }
-        address = static_cast<uint16_t>(address + MODEX_ROW_BYTES);
+    }
+    for (; k < columns; k++) {
+        const uint8_t *s = source + k * next;
+        const uint8_t *const end = s + rows;
+        for (uint16_t a = static_cast<uint16_t>(address + k); s != end;
+             s++, a = static_cast<uint16_t>(a + MODEX_ROW_BYTES))
+            pc_video_store(a, pixel(*s));
     }
 }
 
