@@ -1,7 +1,8 @@
-// bench_dos: BRIVANE.EXE in DOSBox on the generated 234-game collection at fixed cycles values:
-// its start-up time, the retraces it caught while the grid scrolls and its worst frames, as the
-// program times them (BRIVANE_FRAMES).
-//   bench_dos [CYCLES...]   (default 100000 40000 30000 25000 20000 15000 10000)
+// bench_dos: BRIVANE.EXE in DOSBox on the generated 234-game collection at fixed cycles values,
+// a session for each kind of frame (column scrolls, row moves, letter jumps, the pane): its
+// start-up time, the retraces it caught and its worst frames, as the program times them
+// (BRIVANE_FRAMES), in instructions and the lowest cycles value that keeps them.
+//   bench_dos [CYCLES...]   (default 40000 20000 10000 6000 3000)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Started, the menu is up well within eight seconds even at 10000 cycles; the report's window
-// opens five seconds after the first frame, before the first move.
+// opens five seconds after the first frame, before the first key. KEYS are the session's.
 constexpr const char *SESSION = R"sh(
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>/dev/null &
 server=$!
@@ -28,13 +29,27 @@ HOME=. SDL_AUDIODRIVER=dummy timeout 200 dosbox -conf dosbox.conf >/dev/null 2>&
 dosbox=$!
 window=$(timeout 30 xdotool search --sync --class dosbox | head -n 1)
 sleep 8
-for k in Right Right Right Right Right Right Right Right Right Right Right Right Escape; do
+for k in $KEYS Escape; do
     xdotool windowfocus "$window" 2>/dev/null
     xdotool keydown "$k" sleep 0.12 keyup "$k" sleep 0.5
 done
 wait $dosbox
 kill $server
 )sh";
+
+// A session of one kind of frame; each ends with the Escape that leaves, whose fade-out is
+// among its frames. The opening (fade-in and reveal) is in every session.
+struct session_kind {
+    const char *name;
+    const char *keys;
+};
+
+constexpr session_kind KINDS[] = {
+    {"column scroll", "Right Right Right Right Right Right Right Right Right Right Right Right"},
+    {"row move", "Down Down Down Down Up Up Up Up Down Down Up Up"},
+    {"letter jump", "a b c d e f g h i j k l"},
+    {"pane open and close", "Shift_L Escape Shift_L Escape Shift_L Escape Shift_L Escape"},
+};
 
 // A worst frame's timer clocks as instructions and as the lowest cycles value that keeps it:
 // DOSBox runs `cycles` instructions a millisecond, the timer 1,193.182 clocks, and a frame
@@ -52,7 +67,8 @@ std::string worst_frame_figures(const std::string &line, const std::string &cycl
     return text;
 }
 
-std::string run(const fs::path &root, const std::string &database, const std::string &cycles)
+std::string run(const fs::path &root, const std::string &database, const std::string &cycles,
+                const char *keys)
 {
     fs::path dir = root / ("cycles-" + cycles);
     fs::remove_all(dir);
@@ -65,7 +81,8 @@ std::string run(const fs::path &root, const std::string &database, const std::st
         << "cycles=fixed " << cycles << "\n[autoexec]\nmount c \"" << (dir / "c").string()
         << "\"\nc:\nSET BRIVANE_FRAMES=FRAMES.TXT\nBRIVANE -WITHINBATCH > OUT.TXT\nexit\n";
     std::ofstream(dir / "session.sh") << SESSION;
-    std::string command = "cd '" + dir.string() + "' && timeout 300 sh session.sh";
+    std::string command =
+        "cd '" + dir.string() + "' && KEYS='" + keys + "' timeout 300 sh session.sh";
     if (std::system(command.c_str()) != 0)
         return "the session did not end";
     std::ifstream report(dir / "c" / "FRAMES.TXT");
@@ -86,14 +103,18 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         cycles.push_back(argv[i]);
     if (cycles.empty())
-        cycles = {"100000", "40000", "30000", "25000", "20000", "15000", "10000"};
+        cycles = {"40000", "20000", "10000", "6000", "3000"};
     fs::path root = fs::temp_directory_path() / "brivane-bench-dos";
     std::string database = collection_database_generate();
     std::printf("BRIVANE.EXE in DOSBox (core=normal, cputype=386), %d games; a catch within one "
-                "or two of the retraces that passed is every frame\n",
+                "or two of the retraces that passed is every frame. A frame's work is timed "
+                "from a caught retrace to the start of the next wait, in timer clocks\n",
                 COLLECTION_GAMES);
-    for (const std::string &c : cycles)
-        std::printf("cycles %7s: %s\n", c.c_str(), run(root, database, c).c_str());
+    for (const std::string &c : cycles) {
+        std::printf("cycles %s\n", c.c_str());
+        for (const session_kind &kind : KINDS)
+            std::printf("  %-20s %s\n", kind.name, run(root, database, c, kind.keys).c_str());
+    }
     fs::remove_all(root);
     return 0;
 }
