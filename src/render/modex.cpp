@@ -209,9 +209,20 @@ void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_
         return;
     const int clipped_t = t > region->y ? t : region->y;
     const int clipped_b = b < bottom ? b : bottom;
-    const region2d line{x, static_cast<int16_t>(clipped_t), 1,
-                        static_cast<int16_t>(clipped_b - clipped_t)};
-    brivane_modex_draw_filled_rectangle_flat(page, colour, &line);
+    // One column: one plane, one byte a row, as the flat fill of it would store them.
+    const int32_t first =
+        brivane_modex_page_origin(page) + int32_t{clipped_t} * MODEX_ROW_PIXELS + x;
+    video_set_map_mask(static_cast<uint8_t>(1 << (first & 3)));
+    rows_store(static_cast<uint16_t>(first >> 2), clipped_b - clipped_t, ROW_BYTES, 1, colour);
+}
+
+// Draws pixel (x, y) of target page in colour, unclipped: one map-mask write at most and
+// one store, as the flat fill of the pixel makes them. Cannot fail.
+void brivane_modex_draw_pixel(int16_t page, int16_t x, int16_t y, uint8_t colour)
+{
+    const int32_t at = brivane_modex_page_origin(page) + int32_t{y} * MODEX_ROW_PIXELS + x;
+    video_set_map_mask(static_cast<uint8_t>(1 << (at & 3)));
+    pc_video_store(static_cast<uint16_t>(at >> 2), colour);
 }
 
 void brivane_modex_draw_cursor_outline(int16_t page, int16_t left, int16_t top, int16_t right,

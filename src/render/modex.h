@@ -15,6 +15,7 @@ void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_
                                                    const region2d *region, uint8_t colour_odd);
 void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y, uint8_t colour,
                                       const region2d *region);
+void brivane_modex_draw_pixel(int16_t page, int16_t x, int16_t y, uint8_t colour);
 void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b, uint8_t colour,
                                       const region2d *region);
 

@@ -38,8 +38,8 @@ uint8_t background_at(const brivane_menu *menu, int x, int y)
 
 void pixel_draw(const brivane_menu *menu, int x, int y, uint8_t colour)
 {
-    const region2d p = region2d_make(x, y, 1, 1);
-    brivane_modex_draw_filled_rectangle_flat(menu->vram_target_page, colour, &p);
+    brivane_modex_draw_pixel(menu->vram_target_page, static_cast<int16_t>(x),
+                             static_cast<int16_t>(y), colour);
 }
 
 // Gaps run across the whole zone: vertical ones at the end of each column's pitch, from the
@@ -143,10 +143,16 @@ void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int
             const int corner_y[2] = {by, by + BORDER_BOX_BOTTOM + 1 - ROUNDED_CORNER};
             for (int cy : corner_y) {
                 for (int cx : corner_x) {
-                    const region2d block = region2d_make(cx, cy, ROUNDED_CORNER, ROUNDED_CORNER);
-                    region2d part;
-                    if (region2d_intersection(&part, &block, zone))
-                        background_fill(menu, &part);
+                    // Four pixels at most, each the background's colour at its place, as
+                    // the checkered fill would give them: a column's two share a plane.
+                    for (int x = cx; x < cx + ROUNDED_CORNER; x++) {
+                        if (x < zone->x || x >= right_of(*zone))
+                            continue;
+                        for (int y = cy; y < cy + ROUNDED_CORNER; y++) {
+                            if (y >= zone->y && y < bottom_of(*zone))
+                                pixel_draw(menu, x, y, background_at(menu, x, y));
+                        }
+                    }
                 }
             }
         }
