@@ -97,8 +97,8 @@ void video_modex_clear_all()
     indexed_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK, MAP_MASK_ALL_PLANES);
     pc_interrupts_enable();
     map_mask_written = MAP_MASK_ALL_PLANES;
-    for (uint32_t offset = 0; offset < WINDOW_BYTES; offset++)
-        pc_video_store(static_cast<uint16_t>(offset), 0);
+    for (uint32_t offset = 0; offset < WINDOW_BYTES; offset += 4)
+        pc_video_store_four_unwrapped(static_cast<uint16_t>(offset), 0);
 }
 
 // Returns at the start of the next vertical retrace: a call made during a retrace first
