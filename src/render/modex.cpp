@@ -12,11 +12,20 @@ namespace {
 constexpr uint8_t PLANES_ALL = 0x0F;
 constexpr uint8_t PLANES_EVEN = 0x05;   // planes 0 and 2: the even pixels of a quad
 constexpr uint8_t PLANES_ODD = 0x0A;    // planes 1 and 3
-constexpr uint8_t PLANE_2 = 0x04;
-constexpr uint8_t PLANE_1 = 0x02;
 constexpr int QUAD_PIXELS = 4;
 constexpr uint16_t ROW_BYTES = MODEX_ROW_BYTES;
-constexpr uint16_t TWO_ROW_BYTES = 2 * MODEX_ROW_BYTES;
+
+// Like rows_store with the colour of each row alternating, first in the first row.
+void rows_store_alternating(uint16_t address, int rows, int columns, uint8_t first, uint8_t second)
+{
+    for (int row = 0; row < rows; row++) {
+        const uint8_t colour = (row & 1) == 0 ? first : second;
+        uint16_t a = address;
+        for (int column = 0; column < columns; column++)
+            pc_video_store(a++, colour);
+        address = static_cast<uint16_t>(address + ROW_BYTES);
+    }
+}
 
 // colour into columns consecutive bytes of rows rows, the first at address, each next row
 // step bytes further. Offsets wrap at 64 KiB as the segment does.
@@ -31,17 +40,11 @@ void rows_store(uint16_t address, int rows, uint16_t step, int columns, uint8_t 
 }
 
 // One of the up to three column ranges a rectangle splits into: the partial quad at its left,
-// the full quads, the partial quad at its right. The checkered fill paints colour_even over
-// colour_odd with even_mask on even rows and odd_mask on odd rows; a pass that is not written
-// is skipped with its mask write.
+// the full quads, the partial quad at its right.
 struct quad_part {
     uint16_t address;   // the part's first byte in the rectangle's first row
     int columns;        // bytes of each row
     uint8_t mask;
-    uint8_t even_mask;
-    bool even_written;
-    uint8_t odd_mask;
-    bool odd_written;
 };
 
 struct quad_parts {
@@ -70,9 +73,7 @@ quad_parts rectangle_split(int16_t page, const region2d *region)
         const uint8_t mask =
             static_cast<uint8_t>((PLANES_ALL >> missing_right) &
                                  (PLANES_ALL << missing_left_pixels_in_first_quad) & PLANES_ALL);
-        const bool plane_2_inside = missing_left_pixels_in_first_quad <= 2 && missing_right <= 1;
-        out.parts[out.count++] = quad_part{
-            a, 1, mask, PLANE_2, plane_2_inside, static_cast<uint8_t>(mask & PLANES_ODD), true};
+        out.parts[out.count++] = quad_part{a, 1, mask};
         BRIVANE_ASSERT(((x + (4 - missing_left_pixels_in_first_quad)) & 3) == 0);
         a = static_cast<uint16_t>(a + 1);
         x += QUAD_PIXELS - missing_left_pixels_in_first_quad;
@@ -85,8 +86,7 @@ quad_parts rectangle_split(int16_t page, const region2d *region)
 
     const int quads = w / QUAD_PIXELS;
     if (quads > 0) {
-        out.parts[out.count++] =
-            quad_part{a, quads, PLANES_ALL, PLANES_EVEN, true, PLANES_ODD, true};
+        out.parts[out.count++] = quad_part{a, quads, PLANES_ALL};
         a = static_cast<uint16_t>(a + quads);
         x += QUAD_PIXELS * quads;
         w -= QUAD_PIXELS * quads;
@@ -96,13 +96,7 @@ quad_parts rectangle_split(int16_t page, const region2d *region)
         const int missing_right = (QUAD_PIXELS - right) & 3;
         if (missing_right != 0) {
             const uint8_t mask = static_cast<uint8_t>(PLANES_ALL >> missing_right);
-            out.parts[out.count++] = quad_part{a,
-                                               1,
-                                               mask,
-                                               static_cast<uint8_t>(mask & PLANES_EVEN),
-                                               true,
-                                               PLANE_1,
-                                               missing_right <= 2};
+            out.parts[out.count++] = quad_part{a, 1, mask};
         }
     }
     return out;
@@ -140,7 +134,9 @@ void brivane_modex_draw_filled_rectangle_flat(int16_t page, uint8_t colour, cons
 // Fills region (not empty) of target page with a checkerboard tied to the target's
 // coordinates: pixel (x, y) gets colour_even when x + y is even, colour_odd when it is odd,
 // so adjacent rectangles continue one pattern. Equal colours give the flat fill. Unclipped;
-// at most nine map-mask writes; video memory is never read.
+// at most six map-mask writes; video memory is never read. Pages start on a quad, so planes 0
+// and 2 hold the even columns: in a row they all take one colour and planes 1 and 3 the other,
+// and each byte is stored once.
 void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_even,
                                                    const region2d *region, uint8_t colour_odd)
 {
@@ -152,24 +148,23 @@ void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_
         return;
     }
     const quad_parts split = rectangle_split(page, region);
-    // Rows of the rectangle counted from its first; the first even row is row 0 or row 1.
-    const int first_even = split.y & 1;
-    const int first_odd = 1 - first_even;
-    const int even_rows = (split.h - first_even + 1) / 2;
-    const int odd_rows = (split.h - first_odd + 1) / 2;
+    // The colour of the even columns in the rectangle's first row, and of the odd ones.
+    const bool first_row_even = (split.y & 1) == 0;
+    const uint8_t even_columns_first = first_row_even ? colour_even : colour_odd;
+    const uint8_t odd_columns_first = first_row_even ? colour_odd : colour_even;
     for (int i = 0; i < split.count; i++) {
         const quad_part &part = split.parts[i];
-        video_set_map_mask(part.mask);
-        rows_store(part.address, split.h, ROW_BYTES, part.columns, colour_odd);
-        if (part.even_written) {
-            video_set_map_mask(part.even_mask);
-            rows_store(static_cast<uint16_t>(part.address + first_even * ROW_BYTES), even_rows,
-                       TWO_ROW_BYTES, part.columns, colour_even);
+        const uint8_t even_planes = static_cast<uint8_t>(part.mask & PLANES_EVEN);
+        const uint8_t odd_planes = static_cast<uint8_t>(part.mask & PLANES_ODD);
+        if (even_planes) {
+            video_set_map_mask(even_planes);
+            rows_store_alternating(part.address, split.h, part.columns, even_columns_first,
+                                   odd_columns_first);
         }
-        if (part.odd_written) {
-            video_set_map_mask(part.odd_mask);
-            rows_store(static_cast<uint16_t>(part.address + first_odd * ROW_BYTES), odd_rows,
-                       TWO_ROW_BYTES, part.columns, colour_even);
+        if (odd_planes) {
+            video_set_map_mask(odd_planes);
+            rows_store_alternating(part.address, split.h, part.columns, odd_columns_first,
+                                   even_columns_first);
         }
     }
 }
