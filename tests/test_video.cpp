@@ -308,6 +308,24 @@ TEST_F(video_test, map_mask_is_written_only_when_it_changes_until_a_mode_set_or_
     EXPECT_EQ(vga_register(VGA_SEQUENCER, 0x02), 0x0A) << "the clear selects all planes";
 }
 
+TEST_F(video_test, four_byte_stores_go_low_byte_first_and_wrap_at_the_end_of_the_window)
+{
+    video_mode_modex_320_200(320);
+    video_modex_clear_all();
+    video_set_map_mask(0x04);
+    pc_video_store_four(0x1000, 0x44332211);
+    pc_video_store_four(0xFFFE, 0xDDCCBBAA);
+    pc_video_store_four_unwrapped(0xFFFC, 0x88776655);
+    const std::pair<uint16_t, uint8_t> expected[] = {
+        {0x1000, 0x11}, {0x1001, 0x22}, {0x1002, 0x33}, {0x1003, 0x44}, {0xFFFC, 0x55},
+        {0xFFFD, 0x66}, {0xFFFE, 0x77}, {0xFFFF, 0x88}, {0x0000, 0xCC}, {0x0001, 0xDD},
+    };
+    for (const auto &[offset, value] : expected) {
+        EXPECT_EQ(vga_plane_byte(2, offset), value) << offset;
+        EXPECT_EQ(vga_plane_byte(1, offset), 0) << offset << ": only the planes of the mask";
+    }
+}
+
 struct bit_operation_case {
     const char *name;
     void (*set)(int16_t enabled);
