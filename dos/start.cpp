@@ -1,11 +1,13 @@
 // start: from the loader's boot record to brivane_main and back out through exit.
 #include "start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "dosfile.h"
 #include "frames.h"
+#include "gate.h"
 #include "interrupts.h"
 #include "libc.h"
 #include "oplog.h"
@@ -66,6 +68,27 @@ int arguments_split(uint16_t psp)
     return count;
 }
 
+// The video BIOS's display combination (INT 10h AX=1A00h): a VGA BIOS answers AL=1Ah with
+// the active display in BL, 07h for a VGA with a monochrome monitor and 08h with a colour one.
+// Before the VGA, BIOSes leave AL as it was.
+constexpr uint16_t DISPLAY_COMBINATION_READ = 0x1A00;
+constexpr uint8_t DISPLAY_COMBINATION_ANSWER = 0x1A;
+constexpr uint8_t DISPLAY_VGA_MONOCHROME = 0x07;
+constexpr uint8_t DISPLAY_VGA_COLOUR = 0x08;
+
+// Everything the program draws needs a VGA's registers: on a Hercules card the wait for the
+// retrace would never end (its status port reads all ones), on EGA and CGA the screen stays
+// wrong.
+bool vga_present()
+{
+    gate_registers regs = {};
+    regs.eax = DISPLAY_COMBINATION_READ;
+    gate_interrupt(0x10, &regs);
+    uint8_t display = static_cast<uint8_t>(regs.ebx);
+    return static_cast<uint8_t>(regs.eax) == DISPLAY_COMBINATION_ANSWER &&
+           (display == DISPLAY_VGA_MONOCHROME || display == DISPLAY_VGA_COLOUR);
+}
+
 }   // namespace
 
 extern "C" void dos_start(gate_boot *boot)
@@ -77,6 +100,11 @@ extern "C" void dos_start(gate_boot *boot)
     libc_startup(reinterpret_cast<void *>(boot->heap_begin), boot->heap_end - boot->heap_begin,
                  dosfile_system());
     asm volatile("sti" ::: "memory");
+    // Before anything touches the screen, in the text mode the program was started in.
+    if (!vga_present()) {
+        std::printf("BRIVANE needs a VGA card; this PC has none.\r\n");
+        std::exit(1);
+    }
     for (void (**constructor)() = __init_array_start; constructor != __init_array_end;
          constructor++)
         (*constructor)();

@@ -293,7 +293,6 @@ TEST_F(arena_fixture, growing_a_block_uses_its_free_neighbour_in_place)
 
 TEST_F(arena_fixture, a_request_that_does_not_fit_fails_and_leaves_the_block_as_it_was)
 {
-    EXPECT_EQ(heap_allocate(&arena, 0), nullptr);
     EXPECT_EQ(heap_allocate(&arena, memory.size()), nullptr);
     EXPECT_EQ(heap_allocate(&arena, SIZE_MAX), nullptr);
     auto *a = static_cast<unsigned char *>(heap_allocate(&arena, 64));

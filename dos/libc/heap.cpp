@@ -1,8 +1,11 @@
 // heap: first-fit allocation with boundary tags over one arena.
+#define BRIVANE_SOURCE_PATH "LIBC/HEAP"
 #include "heap.h"
 
 #include <cstdint>
 #include <cstring>
+
+#include "assertion.h"
 
 // Every block begins with its size and its lower neighbour's size; the low bit of size marks a
 // block in use. A free block keeps its list links in what would be its data.
@@ -41,15 +44,22 @@ heap_block *block_previous(heap_block *b)
 
 void *block_data(heap_block *b) { return reinterpret_cast<unsigned char *>(b) + HEADER; }
 
-heap_block *block_of(void *data)
+// The block of data, which must lie in the arena and be in use: a block released twice is
+// free already, and merging it again would corrupt the free list.
+heap_block *block_in_use(const heap_arena *arena, void *data)
 {
-    return reinterpret_cast<heap_block *>(static_cast<unsigned char *>(data) - HEADER);
+    unsigned char *header = static_cast<unsigned char *>(data) - HEADER;
+    BRIVANE_ASSERT(header >= arena->begin && header < arena->end);
+    heap_block *b = reinterpret_cast<heap_block *>(header);
+    BRIVANE_ASSERT(block_used(b));
+    return b;
 }
 
-// The block size that holds size bytes of data, or 0 when that cannot be represented.
+// The block size that holds size bytes of data (the smallest block for 0), or 0 when that
+// cannot be represented.
 size_t request_size(size_t size)
 {
-    if (size == 0 || size > SIZE_MAX - HEADER - ALIGNMENT)
+    if (size > SIZE_MAX - HEADER - ALIGNMENT)
         return 0;
     size_t total = (size + HEADER + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
     return total < MINIMUM_BLOCK ? MINIMUM_BLOCK : total;
@@ -147,12 +157,25 @@ void *heap_allocate(heap_arena *arena, size_t size)
     return nullptr;
 }
 
+void *heap_allocate_zeroed(heap_arena *arena, size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    void *block = heap_allocate(arena, count * size);
+    if (block)
+        std::memset(block, 0, count * size);
+    return block;
+}
+
 void heap_release(heap_arena *arena, void *data)
 {
     if (!data)
         return;
-    heap_block *b = block_of(data);
+    heap_block *b = block_in_use(arena, data);
     size_t size = block_size(b);
+    // Its own header says free even when it merges into the block below, whose header then
+    // covers it: a second release of it still finds the mark.
+    b->size = size;
     heap_block *next = block_next(arena, b);
     if (next && !block_used(next)) {
         free_list_remove(arena, next);
@@ -176,10 +199,10 @@ void *heap_reallocate(heap_arena *arena, void *data, size_t size)
         heap_release(arena, data);
         return nullptr;
     }
+    heap_block *b = block_in_use(arena, data);
     size_t need = request_size(size);
     if (need == 0)
         return nullptr;
-    heap_block *b = block_of(data);
     size_t have = block_size(b);
     if (need <= have) {
         block_trim(arena, b, need);

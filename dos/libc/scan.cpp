@@ -1,7 +1,7 @@
-// scan: sscanf's conversions for decimal numbers, words, characters and scan sets.
+// scan: sscanf's conversions for integers, words, characters and scan sets.
 #include "scan.h"
 
-#include <climits>
+#include "convert.h"
 
 namespace {
 
@@ -10,73 +10,76 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-enum length_modifier { LENGTH_INT, LENGTH_SHORT, LENGTH_LONG };
+enum length_modifier { LENGTH_INT, LENGTH_CHAR, LENGTH_SHORT, LENGTH_LONG };
 
-// Whether c is in the set between set and its closing ']'; end receives the character after
-// the ']'. A ']' right after '[' or '[^' belongs to the set.
-bool set_contains(const char *set, char c, const char **end)
+// The end of the scan set that starts at set (just after the '['): the character after its
+// closing ']', or null when the format ends first. A ']' first (after an optional '^') is a
+// member.
+const char *set_end(const char *set)
 {
     const char *p = set;
-    bool negated = false;
-    if (*p == '^') {
-        negated = true;
+    if (*p == '^')
+        p++;
+    if (*p == ']')
+        p++;
+    while (*p && *p != ']')
+        p++;
+    return *p ? p + 1 : nullptr;
+}
+
+// Whether c is in the scan set that starts at set. A '-' between two characters stands for
+// the characters from the one before it up to the one after it, in the order of their codes;
+// a '-' that is first, last or between a higher and a lower character stands for itself. The
+// second end of a range may begin the next one ("a-c-e" is a to e).
+bool set_contains(const char *set, char c)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(set);
+    unsigned char u = static_cast<unsigned char>(c);
+    bool negated = *p == '^';
+    if (negated)
+        p++;
+    const unsigned char *first = p;
+    bool found = false;
+    if (*p == ']') {
+        found = u == ']';
         p++;
     }
-    bool found = false;
-    const char *first = p;
-    while (*p && (*p != ']' || p == first)) {
-        if (p[1] == '-' && p[2] && p[2] != ']') {
-            unsigned char low = static_cast<unsigned char>(p[0]);
-            unsigned char high = static_cast<unsigned char>(p[2]);
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u >= low && u <= high)
+    for (; *p && *p != ']'; p++) {
+        if (*p == '-' && p != first && p[1] && p[1] != ']' && p[-1] <= p[1]) {
+            // The range's ends are members through their own steps.
+            if (u >= p[-1] && u < p[1])
                 found = true;
-            p += 3;
-        } else {
-            if (*p == c)
-                found = true;
-            p++;
+        } else if (*p == u) {
+            found = true;
         }
     }
-    if (end)
-        *end = *p ? p + 1 : p;
     return negated ? !found : found;
 }
 
-// A decimal number of at most width characters (0: no limit) with an optional sign. Returns
-// false when no digit was read; the magnitude saturates at limit.
-bool number_read(const char **text, int width, bool *negative, unsigned long *magnitude,
-                 unsigned long limit)
+// Stores value through the next argument, in the type the length names.
+void signed_store(va_list *args, length_modifier length, long value)
 {
-    const char *p = *text;
-    int taken = 0;
-    *negative = false;
-    if ((*p == '-' || *p == '+') && (width == 0 || taken < width)) {
-        *negative = *p == '-';
-        p++;
-        taken++;
+    switch (length) {
+    case LENGTH_LONG: *va_arg(*args, long *) = value; break;
+    case LENGTH_SHORT: *va_arg(*args, short *) = static_cast<short>(value); break;
+    case LENGTH_CHAR: *va_arg(*args, signed char *) = static_cast<signed char>(value); break;
+    default: *va_arg(*args, int *) = static_cast<int>(value); break;
     }
-    unsigned long value = 0;
-    bool digits = false;
-    while (*p >= '0' && *p <= '9' && (width == 0 || taken < width)) {
-        unsigned digit = static_cast<unsigned>(*p - '0');
-        if (value > (limit - digit) / 10)
-            value = limit;
-        else
-            value = value * 10 + digit;
-        digits = true;
-        p++;
-        taken++;
+}
+
+void unsigned_store(va_list *args, length_modifier length, unsigned long value)
+{
+    switch (length) {
+    case LENGTH_LONG: *va_arg(*args, unsigned long *) = value; break;
+    case LENGTH_SHORT: *va_arg(*args, unsigned short *) = static_cast<unsigned short>(value); break;
+    case LENGTH_CHAR: *va_arg(*args, unsigned char *) = static_cast<unsigned char>(value); break;
+    default: *va_arg(*args, unsigned *) = static_cast<unsigned>(value); break;
     }
-    if (!digits)
-        return false;
-    *text = p;
-    *magnitude = value;
-    return true;
 }
 
 }   // namespace
 
+// The va_list is walked through a pointer so that helpers can take arguments from it.
 int scan_text(const char *text, const char *format, va_list args)
 {
     va_list walk;
@@ -84,9 +87,9 @@ int scan_text(const char *text, const char *format, va_list args)
     const char *in = text;
     const char *f = format;
     int stored = 0;
-    bool converted = false;   // a conversion (stored or suppressed) has been made
-    int result = -2;          // set when the scan stops early
-    while (*f && result == -2) {
+    // The end of the text before anything was stored is EOF; a mismatch is the count.
+    enum { SCANNING, INPUT_ENDED, MISMATCH } state = SCANNING;
+    while (*f && state == SCANNING) {
         if (is_space(*f)) {
             while (is_space(*f))
                 f++;
@@ -100,13 +103,12 @@ int scan_text(const char *text, const char *format, va_list args)
             if (expected == '%')
                 while (is_space(*in))
                     in++;
-            if (*in == '\0') {
-                result = converted ? stored : -1;
-            } else if (*in != expected) {
-                result = stored;
-            } else {
+            if (*in == '\0')
+                state = INPUT_ENDED;
+            else if (*in != expected)
+                state = MISMATCH;
+            else
                 in++;
-            }
             continue;
         }
         f++;
@@ -116,84 +118,72 @@ int scan_text(const char *text, const char *format, va_list args)
             f++;
         }
         int width = 0;
-        while (*f >= '0' && *f <= '9')
-            width = width * 10 + (*f++ - '0');
+        while (*f >= '0' && *f <= '9') {
+            int digit = *f++ - '0';
+            // A width beyond any text is no limit at all.
+            width = width > (0x7FFFFFFF - digit) / 10 ? 0x7FFFFFFF : width * 10 + digit;
+        }
         length_modifier length = LENGTH_INT;
         if (*f == 'h') {
             length = LENGTH_SHORT;
-            f++;
+            if (*++f == 'h') {
+                length = LENGTH_CHAR;
+                f++;
+            }
         } else if (*f == 'l') {
             length = LENGTH_LONG;
             f++;
         }
         char kind = *f ? *f++ : '\0';
+        const char *set = f;
+        if (kind == '[') {
+            f = set_end(set);
+            if (!f) {
+                state = MISMATCH;
+                break;
+            }
+        }
         if (kind == 'n') {
             if (!suppress)
-                *va_arg(walk, int *) = static_cast<int>(in - text);
+                signed_store(&walk, length, static_cast<long>(in - text));
             continue;
         }
         if (kind != 'c' && kind != '[')
             while (is_space(*in))
                 in++;
         if (*in == '\0') {
-            result = converted ? stored : -1;
+            state = INPUT_ENDED;
             break;
         }
         switch (kind) {
         case 'd':
         case 'i':
-        case 'u': {
-            bool negative;
-            unsigned long magnitude;
-            bool is_unsigned = kind == 'u';
-            unsigned long limit;
-            if (length == LENGTH_LONG)
-                limit = is_unsigned ? ULONG_MAX : static_cast<unsigned long>(LONG_MAX);
-            else if (length == LENGTH_SHORT)
-                limit = is_unsigned ? USHRT_MAX : SHRT_MAX;
-            else
-                limit = is_unsigned ? UINT_MAX : static_cast<unsigned long>(INT_MAX);
-            // One more for the negative limit of a signed type.
-            unsigned long read_limit = is_unsigned ? limit : limit + 1;
-            if (!number_read(&in, width, &negative, &magnitude, read_limit)) {
-                result = stored;
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
+            // Read as strtol or strtoul would (their limits, a negative unsigned wrapped),
+            // then cut to the argument's type.
+            int base = kind == 'i' ? 0 : kind == 'o' ? 8 : (kind == 'x' || kind == 'X') ? 16 : 10;
+            convert_number number;
+            if (!convert_digits_read(in, width, base, &number, nullptr)) {
+                state = MISMATCH;
                 break;
             }
-            if (!is_unsigned && !negative && magnitude > limit)
-                magnitude = limit;
-            converted = true;
+            in = number.end;
             if (suppress)
                 break;
-            if (is_unsigned) {
-                unsigned long value = negative ? 0UL - magnitude : magnitude;
-                if (length == LENGTH_LONG)
-                    *va_arg(walk, unsigned long *) = value;
-                else if (length == LENGTH_SHORT)
-                    *va_arg(walk, unsigned short *) = static_cast<unsigned short>(value);
-                else
-                    *va_arg(walk, unsigned *) = static_cast<unsigned>(value);
-            } else {
-                long value =
-                    negative ? -static_cast<long>(magnitude - 1) - 1 : static_cast<long>(magnitude);
-                if (negative && magnitude == 0)
-                    value = 0;
-                if (length == LENGTH_LONG)
-                    *va_arg(walk, long *) = value;
-                else if (length == LENGTH_SHORT)
-                    *va_arg(walk, short *) = static_cast<short>(value);
-                else
-                    *va_arg(walk, int *) = static_cast<int>(value);
-            }
+            bool range_error;
+            if (kind == 'd' || kind == 'i')
+                signed_store(&walk, length, convert_number_signed(number, &range_error));
+            else
+                unsigned_store(&walk, length, convert_number_unsigned(number, &range_error));
             stored++;
             break;
         }
         case 's':
         case 'c':
         case '[': {
-            const char *set = f;
-            const char *after_set = f;
-            if (kind == '[')
-                set_contains(set, '\0', &after_set);
             int limit = width ? width : (kind == 'c' ? 1 : 0);
             char *out = suppress ? nullptr : va_arg(walk, char *);
             int taken = 0;
@@ -201,21 +191,19 @@ int scan_text(const char *text, const char *format, va_list args)
                 char c = *in;
                 if (kind == 's' && is_space(c))
                     break;
-                if (kind == '[' && !set_contains(set, c, nullptr))
+                if (kind == '[' && !set_contains(set, c))
                     break;
                 if (out)
                     out[taken] = c;
                 taken++;
                 in++;
             }
-            if (kind == '[')
-                f = after_set;
-            if (taken == 0 || (kind == 'c' && taken < limit)) {
-                // A short %c has stored what it read, but it counts as a failure.
-                result = (taken == 0 && *in == '\0' && !converted) ? -1 : stored;
+            // A %c cut short by the end of the text still counts; the next directive finds
+            // the end.
+            if (taken == 0) {
+                state = MISMATCH;
                 break;
             }
-            converted = true;
             if (out) {
                 if (kind != 'c')
                     out[taken] = '\0';
@@ -223,9 +211,9 @@ int scan_text(const char *text, const char *format, va_list args)
             }
             break;
         }
-        default: result = stored; break;
+        default: state = MISMATCH; break;
         }
     }
     va_end(walk);
-    return result == -2 ? stored : result;
+    return state == INPUT_ENDED && stored == 0 ? -1 : stored;
 }

@@ -5,8 +5,9 @@
 #include <cstdarg>
 
 // Reads text like vsscanf: white space in the format takes any run of white space (or none),
-// other characters must match, and the conversions d i u ld li lu hd hu (decimal), s, c, [set]
-// (with ^, ranges and a leading ]), n and %% take widths and * as the C library does. Returns
-// the number of conversions stored, or -1 (EOF) when the text ends before the first one.
-// Cannot fail otherwise; a number too large for its type is cut to the type's limit.
+// other characters must match, and the conversions d i u x X o (with lengths hh h l), s, c,
+// [set] (with ^, ranges and a leading ]), n and %% take widths and * as the host's C library
+// does. An integer is read as strtol (d i) or strtoul (u x o) reads it, clamped to the limits
+// of a long, and then cut to the argument's type. Returns the number of conversions stored,
+// or -1 (EOF) when the text ends before any was stored. Cannot fail otherwise.
 int scan_text(const char *text, const char *format, va_list args);

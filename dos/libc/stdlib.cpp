@@ -1,9 +1,10 @@
-// stdlib: malloc over the heap core, the exit through the loader's gate, number conversions.
+// stdlib: malloc over the heap core, the exit through the loader's gate, number conversions
+// over the convert core.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "convert.h"
 #include "gate.h"
 #include "heap.h"
 #include "libc.h"
@@ -31,15 +32,7 @@ void libc_startup(void *heap, size_t size, const stream_system *system)
 
 void *malloc(size_t size) { return heap_allocate(&arena, size); }
 
-void *calloc(size_t count, size_t size)
-{
-    if (size != 0 && count > static_cast<size_t>(-1) / size)
-        return nullptr;
-    void *block = heap_allocate(&arena, count * size);
-    if (block)
-        std::memset(block, 0, count * size);
-    return block;
-}
+void *calloc(size_t count, size_t size) { return heap_allocate_zeroed(&arena, count, size); }
 
 void *realloc(void *block, size_t size) { return heap_reallocate(&arena, block, size); }
 void free(void *block) { heap_release(&arena, block); }
@@ -66,44 +59,23 @@ void abort() { gate_exit(3); }
 int abs(int value) { return value < 0 ? -value : value; }
 long labs(long value) { return value < 0 ? -value : value; }
 
-unsigned long strtoul(const char *text, char **end, int base)
-{
-    const char *p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
-        p++;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    if ((base == 0 || base == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        p += 2;
-        base = 16;
-    } else if (base == 0) {
-        base = p[0] == '0' ? 8 : 10;
-    }
-    unsigned long value = 0;
-    const char *digits_start = p;
-    for (;; p++) {
-        int digit;
-        if (*p >= '0' && *p <= '9')
-            digit = *p - '0';
-        else if (*p >= 'a' && *p <= 'z')
-            digit = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'Z')
-            digit = *p - 'A' + 10;
-        else
-            break;
-        if (digit >= base)
-            break;
-        value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
-    }
-    if (end)
-        *end = const_cast<char *>(p == digits_start ? text : p);
-    return negative ? 0UL - value : value;
-}
-
+// errno changes only when the conversion reports an error, as C's do.
 long strtol(const char *text, char **end, int base)
 {
-    return static_cast<long>(strtoul(text, end, base));
+    int error;
+    long value = convert_text_to_long(text, end, base, &error);
+    if (error)
+        errno = error;
+    return value;
+}
+
+unsigned long strtoul(const char *text, char **end, int base)
+{
+    int error;
+    unsigned long value = convert_text_to_unsigned_long(text, end, base, &error);
+    if (error)
+        errno = error;
+    return value;
 }
 
 int atoi(const char *text) { return static_cast<int>(strtol(text, nullptr, 10)); }

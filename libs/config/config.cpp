@@ -3,7 +3,9 @@
 #define BRIVANE_SOURCE_PATH "CONFIG/CONFIG"
 #include "config.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "assertion.h"
@@ -173,11 +175,16 @@ const char *configuration_get_value_long_int(configuration *c, const char *group
     const char *text = configuration_get_value(c, group_name, key);
     if (!text)
         return nullptr;
-    long number = 0;
-    if (std::sscanf(text, "%ld", &number) != 1)
-        return nullptr;
-    // A long is 32 bits on DOS but may be wider here; a wrapped number would be wrong.
-    if (number < INT32_MIN || number > INT32_MAX)
+    // strtol, not sscanf: C leaves a number too large for sscanf's type undefined, while
+    // strtol reports it. A long is 32 bits on DOS and 64 here; ERANGE and the check of the
+    // 32-bit range together make every out-of-range number no number on both.
+    const int saved_errno = errno;
+    errno = 0;
+    char *end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    const bool out_of_range = errno == ERANGE || number < INT32_MIN || number > INT32_MAX;
+    errno = saved_errno;
+    if (end == text || out_of_range)
         return nullptr;
     *value = static_cast<int32_t>(number);
     return text;
