@@ -338,6 +338,15 @@ TEST_F(config_test, value_reads_as_a_number_only_when_it_starts_with_one_in_rang
         {"-2147483649", false, 0},
         {"4294967297", false, 0},
         {"99999999999999999999999", false, 0},
+        // Out of range is no number on both builds, whether their long has 32 bits or 64.
+        {"99999999999", false, 0},
+        {"-99999999999", false, 0},
+        {"9223372036854775808", false, 0},
+        {"+2147483647", true, INT32_MAX},
+        {"\t-9", true, -9},
+        {"9-+", true, 9},
+        {"+-1", false, 0},
+        {"0x10", true, 0},
     };
     for (const number_case &nc : cases) {
         SCOPED_TRACE(nc.text);

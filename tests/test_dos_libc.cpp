@@ -389,6 +389,9 @@ int fake_write(int handle, const void *data, unsigned size, unsigned *done)
 {
     if (disk_room >= 0 && size > disk_room)
         size = static_cast<unsigned>(disk_room);
+    // No disk here holds a file of 2 GB: a write beyond that finds it full.
+    if (lseek(handle, 0, SEEK_CUR) >= off_t{1} << 31)
+        size = 0;
     ssize_t n = write(handle, data, size);
     if (n < 0)
         return DOS_ACCESS_DENIED;
@@ -398,9 +401,14 @@ int fake_write(int handle, const void *data, unsigned size, unsigned *done)
     return 0;
 }
 
+// DOS keeps positions in 32 bits and takes one before the start as one far beyond the end.
 int fake_seek(int handle, long offset, int whence, long *position)
 {
-    off_t p = lseek(handle, offset, whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END);
+    off_t base = whence == 0 ? 0 : lseek(handle, 0, whence == 1 ? SEEK_CUR : SEEK_END);
+    off_t target = base + offset;
+    if (target < 0)
+        target += off_t{1} << 32;
+    off_t p = lseek(handle, target, SEEK_SET);
     if (p < 0)
         return 25;   // seek error
     *position = static_cast<long>(p);
@@ -537,6 +545,47 @@ const stream_case stream_cases[] = {
          std::memset(data, 0, sizeof data);
          api.read(data, 1, 7, f);
          log += data;
+         api.close(f);
+         return log;
+     }},
+    {"a_seek_before_the_start_fails_with_einval_and_the_position_stays",
+     [](const file_api &api) {
+         std::string log;
+         void *f = api.open("a.txt", "r+b");
+         char data[8] = {};
+         api.read(data, 1, 3, f);
+         // One call a statement: the operands of + come in no fixed order.
+         for (int whence : {SEEK_SET, SEEK_CUR, SEEK_END, 7}) {
+             errno = 0;
+             int result = whence == 7 ? api.seek(f, 0, whence) : api.seek(f, -100, whence);
+             log += number(result);
+             log += number(errno);
+             log += number(api.tell(f));
+         }
+         api.read(data, 1, 3, f);
+         log += std::string(data) + number(api.tell(f));
+         // While writing: the bytes buffered are written, the position stays after them.
+         api.seek(f, 0, SEEK_CUR);
+         api.write("WXYZ", 1, 4, f);
+         log += number(api.seek(f, -50, SEEK_CUR));
+         log += number(api.tell(f));
+         api.write("!", 1, 1, f);
+         log += number(api.seek(f, -1, SEEK_END));
+         log += number(api.tell(f));
+         api.close(f);
+         return log;
+     }},
+    {"fgets_with_room_for_the_terminator_only_or_none",
+     [](const file_api &api) {
+         std::string log;
+         void *f = api.open("a.txt", "rb");
+         char text[4] = "abc";
+         log += number(api.gets(text, 1, f) == text);
+         log += number(text[0]);
+         log += number(api.gets(text, 0, f) == nullptr);
+         log += number(api.tell(f));
+         log += number(api.eof(f));
+         log += number(api.error(f));
          api.close(f);
          return log;
      }},

@@ -19,7 +19,9 @@
 #include "dos_libc_string.h"
 #include "format.h"
 #include "heap.h"
+#include "libc_targets.h"
 #include "scan.h"
+#include "support.h"
 
 namespace {
 
@@ -214,6 +216,15 @@ TEST(dos_libc_diff_scan, conversions_widths_and_failures_match_the_host)
 
 // --- printf ---
 
+int ours_print(char *text, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int length = format_print_buffer(text, size, format, args);
+    va_end(args);
+    return length;
+}
+
 std::string ours_format(size_t size, const char *format, ...)
 {
     std::vector<char> buffer(size + 1, '#');
@@ -264,6 +275,39 @@ TEST(dos_libc_diff_format, flags_widths_precisions_and_extremes_match_the_host)
                   static_cast<void *>(nullptr));
     EXPECT_FORMAT("%-+5d|%-+5d|%- 5d|%0-5d|", 1, -1, 1, 1);
     EXPECT_FORMAT("%3d|%3d|%1d|%0d", 12345, -12345, -1, 7);
+}
+
+// A width or precision beyond INT_MAX, or a result longer than that, is -1 with EOVERFLOW
+// (what reached the buffer before is not fixed by C, and is not compared).
+TEST(dos_libc_diff_format, a_result_or_width_beyond_int_max_is_an_overflow)
+{
+    auto ours = [](const char *format, int a, int b) {
+        char buffer[8];
+        errno = 0;
+        int n = ours_print(buffer, sizeof buffer, format, a, b);
+        return std::to_string(n) + " errno " + std::to_string(errno);
+    };
+    auto theirs = [](const char *format, int a, int b) {
+        char buffer[8];
+        errno = 0;
+        int n = std::snprintf(buffer, sizeof buffer, format, a, b);
+        return std::to_string(n) + " errno " + std::to_string(errno);
+    };
+    const struct {
+        const char *format;
+        int a, b;
+    } rows[] = {
+        {"ab%2147483648dcd", 5, 0},
+        {"ab%.2147483648dcd", 5, 0},
+        {"ab%99999999999999d", 5, 0},
+        {"%.*d", INT_MIN, 5},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(ours(r.format, r.a, r.b), theirs(r.format, r.a, r.b)) << r.format;
+    // The host's library takes seconds over these, writing the padding before it finds the
+    // overflow: its answer, checked once, is held here.
+    EXPECT_EQ(ours("ab%2147483647dcd", 5, 0), "-1 errno 75");
+    EXPECT_EQ(ours("ab%*dcd", INT_MIN, 5), "-1 errno 75");
 }
 
 // --- strtol, strtoul ---
@@ -554,6 +598,32 @@ TEST_F(heap_diff, a_block_released_twice_or_not_from_the_heap_fails_the_assertio
             heap_release(&arena, elsewhere + 32);
         },
         ::testing::ExitedWithCode(255), "LIBC/HEAP \\([0-9]+\\) header >= arena->begin");
+}
+
+// --- The fuzz targets' committed inputs ---
+
+// Each input the fuzz targets kept (and each difference they found, once mended) still gives
+// the same answers on both.
+TEST(dos_libc_diff_corpus, every_committed_fuzz_input_answers_as_the_host_does)
+{
+    const struct {
+        const char *name;
+        std::string (*body)(const uint8_t *, size_t);
+    } targets[] = {
+        {"libc_format", libc_fuzz::format},   {"libc_scan", libc_fuzz::scan},
+        {"libc_convert", libc_fuzz::convert}, {"libc_string", libc_fuzz::string},
+        {"libc_heap", libc_fuzz::heap},
+    };
+    for (const auto &t : targets) {
+        const std::string dir = std::string(BRIVANE_FUZZ_CORPUS_DIR) + "/" + t.name;
+        const std::vector<std::string> names = names_in(dir);
+        EXPECT_FALSE(names.empty()) << t.name;
+        for (const std::string &name : names) {
+            const std::string bytes = file_read(dir + "/" + name);
+            EXPECT_EQ(t.body(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()), "")
+                << t.name << "/" << name;
+        }
+    }
 }
 
 }   // namespace

@@ -327,6 +327,64 @@ TEST_F(settings_test, options_are_switched_on_by_any_number_but_written_back_as_
     }
 }
 
+// Nines, signs and numbers beyond 32 bits, in keys and values: each line is read in full, a
+// number out of range is no number (its default is used and written), and the lines after it
+// are still read.
+TEST_F(settings_test, nines_signs_and_numbers_out_of_range_are_read_alike_on_every_build)
+{
+    const struct {
+        const char *line;
+        int32_t brivane_menu::*field;   // null: only the written value is checked
+        int32_t in_menu;
+        const char *key;
+        const char *written;
+    } cases[] = {
+        {"scrolling_screen.cursor_slot_x=9", nullptr, 0, "scrolling_screen.cursor_slot_x", "9"},
+        {"scrolling_screen.cursor_slot_x=19", nullptr, 0, "scrolling_screen.cursor_slot_x", "19"},
+        {"scrolling_screen.cursor_slot_x=+9", nullptr, 0, "scrolling_screen.cursor_slot_x", "9"},
+        {"scrolling_screen.cursor_slot_y=9", nullptr, 0, "scrolling_screen.cursor_slot_y", "9"},
+        {"scrolling_screen.cursor_slot_y=99999999999", nullptr, 0, "scrolling_screen.cursor_slot_y",
+         "0"},
+        {"scrolling_screen.cursor_slot_y=-99999999999", nullptr, 0,
+         "scrolling_screen.cursor_slot_y", "0"},
+        {"fading_enabled=2147483648", &brivane_menu::fading_enabled, 1, "fading_enabled", "1"},
+        {"fading_enabled=-2147483649", &brivane_menu::fading_enabled, 1, "fading_enabled", "1"},
+        {"fading_enabled=4294967296", &brivane_menu::fading_enabled, 1, "fading_enabled", "1"},
+        {"fading_enabled=+0", &brivane_menu::fading_enabled, 0, "fading_enabled", "+0"},
+        {"adlib_enabled=-9", &brivane_menu::adlib_enabled, 1, "adlib_enabled", "-9"},
+        {"opening_animation_enabled=2147483647", &brivane_menu::opening_animation_enabled, 1,
+         "opening_animation_enabled", "2147483647"},
+        {"gamepad_enabled=9", &brivane_menu::gamepad_enabled, 0, "gamepad_enabled", "0"},
+        {"gamepad_enabled=+2", &brivane_menu::gamepad_enabled, 2, "gamepad_enabled", "+2"},
+        {"gamepad_calibration_x_l=-29", &brivane_menu::gamepad_calibration_x_l, -29,
+         "gamepad_calibration_x_l", "-29"},
+        {"gamepad_calibration_y_b=+1999", &brivane_menu::gamepad_calibration_y_b, 1999,
+         "gamepad_calibration_y_b", "+1999"},
+        {"gamepad_calibration_x_c=-2147483648", &brivane_menu::gamepad_calibration_x_c, INT32_MIN,
+         "gamepad_calibration_x_c", "-2147483648"},
+        {"gamepad_calibration_x_r=99999999999", &brivane_menu::gamepad_calibration_x_r, 0,
+         "gamepad_calibration_x_r", "0"},
+        {"colour_scrolling_screen_a=#99AA99", nullptr, 0, "colour_scrolling_screen_a", "#99AA99"},
+        {"key9-+=value-9+", nullptr, 0, "key9-+", "value-9+"},
+        {"9=+-9", nullptr, 0, "9", "+-9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        brivane_menu *m = fresh_menu();
+        // The line after it shows that reading went on.
+        write_ini(std::string("[brivane]\r\n") + c.line + "\r\nmarker=after\r\n");
+        ASSERT_NE(brivane_configuration_load_apply(m), nullptr);
+        if (c.field) {
+            EXPECT_EQ(m->*c.field, c.in_menu);
+        }
+        m->gamepad_enabled = 0;
+        EXPECT_EQ(brivane_configuration_save(m), 1);
+        EXPECT_EQ(value_in(ini(), c.key), c.written);
+        EXPECT_EQ(value_in(ini(), "marker"), "after");
+        release(m);
+    }
+}
+
 TEST_F(settings_test, theme_switches_become_one_in_the_menu_and_the_cursor_slot_is_read)
 {
     write_ini("[brivane_theme]\r\nscrolling_screen_cursor_rounded=0\r\n"

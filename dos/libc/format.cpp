@@ -1,6 +1,8 @@
 // format: the printf family's conversions over a sink of character runs.
 #include "format.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -23,14 +25,27 @@ struct conversion {
     length_modifier length;
 };
 
+// The count is an int, as printf's result: a result longer than INT_MAX characters, or a
+// width or precision beyond it, is an overflow, and the call returns -1 with EOVERFLOW.
 struct counting_sink {
     format_sink *sink;
     int count;
+    bool overflow;
 };
+
+// Whether length more characters still fit the count; marks the overflow when not.
+bool room_for(counting_sink *out, size_t length)
+{
+    if (out->overflow || length > static_cast<size_t>(INT_MAX - out->count)) {
+        out->overflow = true;
+        return false;
+    }
+    return true;
+}
 
 void emit(counting_sink *out, const char *text, size_t length)
 {
-    if (length == 0)
+    if (length == 0 || !room_for(out, length))
         return;
     out->sink->write(out->sink, text, length);
     out->count += static_cast<int>(length);
@@ -38,6 +53,8 @@ void emit(counting_sink *out, const char *text, size_t length)
 
 void emit_repeated(counting_sink *out, char character, int times)
 {
+    if (times <= 0 || !room_for(out, static_cast<size_t>(times)))
+        return;
     char run[16];
     std::memset(run, character, sizeof run);
     while (times > 0) {
@@ -91,8 +108,9 @@ void emit_number(counting_sink *out, const conversion &c, uintmax_t magnitude, b
     // '#' with octal: the first digit shown is a 0.
     if ((c.flags & FLAG_ALTERNATE) && base == 8 && zeros == 0 && (count > 0 || precision == 0))
         zeros = 1;
-    int body = prefix_length + zeros + count;
-    int padding = c.width > body ? c.width - body : 0;
+    // Wider than an int when the precision is near INT_MAX: the count then overflows.
+    long long body = static_cast<long long>(prefix_length) + zeros + count;
+    int padding = c.width > body ? static_cast<int>(c.width - body) : 0;
     bool zero_fill = (c.flags & FLAG_ZERO) && !(c.flags & FLAG_LEFT) && c.precision < 0;
     if (!(c.flags & FLAG_LEFT) && !zero_fill)
         emit_repeated(out, ' ', padding);
@@ -106,6 +124,23 @@ void emit_number(counting_sink *out, const conversion &c, uintmax_t magnitude, b
         emit_repeated(out, ' ', padding);
 }
 
+// Digits as a width or precision; false when the number is beyond INT_MAX.
+bool decimal_read(const char **p, int *value)
+{
+    bool fits = true;
+    int v = 0;
+    for (; **p >= '0' && **p <= '9'; (*p)++) {
+        int digit = **p - '0';
+        if (v > (INT_MAX - digit) / 10)
+            fits = false;
+        else
+            v = v * 10 + digit;
+    }
+    *value = v;
+    return fits;
+}
+
+// Reads flags, width, precision and length; null when the width or precision is beyond INT_MAX.
 const char *conversion_read(const char *p, conversion *c, va_list *args)
 {
     c->flags = 0;
@@ -126,14 +161,15 @@ const char *conversion_read(const char *p, conversion *c, va_list *args)
     c->width = 0;
     if (*p == '*') {
         c->width = va_arg(*args, int);
+        if (c->width == INT_MIN)
+            return nullptr;
         if (c->width < 0) {
             c->flags |= FLAG_LEFT;
             c->width = -c->width;
         }
         p++;
-    } else {
-        while (*p >= '0' && *p <= '9')
-            c->width = c->width * 10 + (*p++ - '0');
+    } else if (!decimal_read(&p, &c->width)) {
+        return nullptr;
     }
     c->precision = -1;
     if (*p == '.') {
@@ -144,9 +180,8 @@ const char *conversion_read(const char *p, conversion *c, va_list *args)
             if (c->precision < 0)
                 c->precision = -1;
             p++;
-        } else {
-            while (*p >= '0' && *p <= '9')
-                c->precision = c->precision * 10 + (*p++ - '0');
+        } else if (!decimal_read(&p, &c->precision)) {
+            return nullptr;
         }
     }
     c->length = LENGTH_INT;
@@ -210,11 +245,11 @@ void buffer_write(format_sink *sink, const char *text, size_t length)
 // The va_list is walked through a pointer so that helpers can take arguments from it.
 int format_print(format_sink *sink, const char *format, va_list args)
 {
-    counting_sink out = {sink, 0};
+    counting_sink out = {sink, 0, false};
     va_list walk;
     va_copy(walk, args);
     const char *p = format;
-    while (*p) {
+    while (*p && !out.overflow) {
         const char *run = p;
         while (*p && *p != '%')
             p++;
@@ -224,6 +259,10 @@ int format_print(format_sink *sink, const char *format, va_list args)
         const char *start = p++;
         conversion c;
         p = conversion_read(p, &c, &walk);
+        if (!p) {
+            out.overflow = true;
+            break;
+        }
         char kind = *p;
         if (kind)
             p++;
@@ -251,7 +290,8 @@ int format_print(format_sink *sink, const char *format, va_list args)
                 emit_padded(&out, c, "(nil)", 5);
                 break;
             }
-            emit_number(&out, pointer, reinterpret_cast<uintptr_t>(value), false, 16, false, false);
+            // Signed in the host's sense: a + or space flag puts its sign in front of the 0x.
+            emit_number(&out, pointer, reinterpret_cast<uintptr_t>(value), false, 16, false, true);
             break;
         }
         case 'c': {
@@ -274,6 +314,10 @@ int format_print(format_sink *sink, const char *format, va_list args)
         }
     }
     va_end(walk);
+    if (out.overflow) {
+        errno = EOVERFLOW;
+        return -1;
+    }
     return out.count;
 }
 

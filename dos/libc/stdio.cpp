@@ -90,11 +90,8 @@ void clearerr(FILE *file)
 
 int fflush(FILE *file)
 {
-    if (!file) {
-        for (int i = 0; i < 3; i++)
-            stream_flush(stream_standard(i));
-        return 0;
-    }
+    if (!file)
+        return stream_flush_all() == 0 ? 0 : EOF;
     return stream_flush(file) == 0 ? 0 : EOF;
 }
 

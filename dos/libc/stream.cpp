@@ -2,6 +2,7 @@
 #include "stream.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -257,6 +258,15 @@ int stream_close(stream *s)
     return result;
 }
 
+int stream_flush_all()
+{
+    int result = 0;
+    for (stream &s : streams)
+        if (s.handle != -1 && stream_flush(&s) != 0)
+            result = -1;
+    return result;
+}
+
 void stream_close_all()
 {
     for (stream &s : streams) {
@@ -300,6 +310,11 @@ char *stream_gets(stream *s, char *text, int size)
 {
     if (size <= 0 || !reading_begin(s))
         return nullptr;
+    // Room for the terminator only: nothing is read, and that is no end of file.
+    if (size == 1) {
+        text[0] = '\0';
+        return text;
+    }
     int error_before = s->error;
     int length = 0;
     // What is buffered goes a part at a time: up to the line's end, the room left or the
@@ -358,17 +373,35 @@ size_t stream_write(stream *s, const void *data, size_t size, size_t count)
     return done / size;
 }
 
+// Every seek goes to DOS as a position from the start, checked first: DOS takes a position
+// before the start as one far beyond the end. A failed seek leaves the stream where it was.
 int stream_seek(stream *s, long offset, int whence)
 {
-    if (whence < 0 || whence > 2)
+    if (whence < 0 || whence > 2) {
+        errno = EINVAL;
         return -1;
+    }
+    const long here = stream_tell(s);
+    if (s->writing ? buffer_write_out(s) != 0 : read_ahead_drop(s) != 0)
+        return -1;
+    long base = 0;
     if (whence == 1)
-        offset += stream_tell(s);
-    if (s->writing ? buffer_write_out(s) != 0 : false)
-        return -1;
+        base = here;
+    int code = whence == 2 ? dos->seek(s->handle, 0, 2, &base) : 0;
+    bool valid = code == 0 && (offset < 0 ? base + offset >= 0 : base <= LONG_MAX - offset);
     long moved = 0;
-    if (dos->seek(s->handle, offset, whence == 2 ? 2 : 0, &moved) != 0 || moved < 0)
+    if (valid)
+        code = dos->seek(s->handle, base + offset, 0, &moved);
+    if (!valid || code != 0) {
+        if (code != 0)
+            error_set(code);
+        else
+            errno = EINVAL;
+        // Back to where the stream was, for the handle too after a look at the end.
+        if (whence == 2)
+            dos->seek(s->handle, here, 0, &moved);
         return -1;
+    }
     s->position = moved;
     s->buffer_length = 0;
     s->buffer_offset = 0;

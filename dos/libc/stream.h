@@ -59,8 +59,9 @@ int stream_close(stream *s);
 size_t stream_read(stream *s, void *data, size_t size, size_t count);
 size_t stream_write(stream *s, const void *data, size_t size, size_t count);
 
-// fgets: at most size - 1 bytes up to and including a newline, then a terminator. Null at end
-// of file with nothing read, or on an error; text is then unchanged or undefined as in C.
+// fgets: at most size - 1 bytes up to and including a newline, then a terminator (for size 1
+// only the terminator, as the host's library gives it). Null for a size below 1, at end of
+// file with nothing read, or on an error; text is then unchanged or undefined as in C.
 char *stream_gets(stream *s, char *text, int size);
 
 // fgetc: the next byte, or -1 at end of file or on an error.
@@ -70,10 +71,15 @@ int stream_getc(stream *s);
 // handle back to the stream's position. Returns 0, or -1 after a failed write.
 int stream_flush(stream *s);
 
-// fseek and ftell: whence 0 (set), 1 (current), 2 (end). Seek returns 0 or -1 and clears end
-// of file; tell returns the position or -1.
+// fseek and ftell: whence 0 (set), 1 (current), 2 (end). Seek returns 0 and clears end of
+// file, or -1 with errno set (EINVAL for another whence or a position before the start) and
+// the position as it was; tell returns the position.
 int stream_seek(stream *s, long offset, int whence);
 long stream_tell(stream *s);
+
+// fflush(NULL): writes what every open stream has buffered. Returns 0, or -1 when a write
+// failed.
+int stream_flush_all();
 
 // Writes and closes every open stream, for the exit.
 void stream_close_all();
