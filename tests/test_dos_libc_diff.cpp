@@ -268,6 +268,8 @@ TEST(dos_libc_diff_format, flags_widths_precisions_and_extremes_match_the_host)
                   "abc");
     EXPECT_FORMAT("%.*s|%.*s|%*s|", 2, "abcdef", -1, "abc", -4, "ab");
     EXPECT_FORMAT("%s", "");
+    const char *none = nullptr;
+    EXPECT_FORMAT("%.3s|%.6s|%s|%8.2s|%-7s|%.0s", none, none, none, none, none, none);
     EXPECT_FORMAT("%%|%5%|%-5%|100%%");
     EXPECT_FORMAT("%p|%20p|%-20p|", reinterpret_cast<void *>(0x1234),
                   reinterpret_cast<void *>(0xBEEF), reinterpret_cast<void *>(0xBEEF));

@@ -301,8 +301,10 @@ int format_print(format_sink *sink, const char *format, va_list args)
         }
         case 's': {
             const char *text = va_arg(walk, const char *);
+            // As the host's library shows a null pointer: whole, or not at all when the
+            // precision would cut it.
             if (!text)
-                text = "(null)";
+                text = c.precision < 0 || c.precision >= 6 ? "(null)" : "";
             size_t length = 0;
             while (text[length] && (c.precision < 0 || length < static_cast<size_t>(c.precision)))
                 length++;

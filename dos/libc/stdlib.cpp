@@ -15,7 +15,8 @@ int errno;
 namespace {
 
 heap_arena arena;
-constexpr int ATEXIT_LIMIT = 8;
+// The fewest C requires.
+constexpr int ATEXIT_LIMIT = 32;
 void (*exit_functions[ATEXIT_LIMIT])();
 int exit_function_count;
 
@@ -56,8 +57,15 @@ void exit(int status)
 
 void abort() { gate_exit(3); }
 
-int abs(int value) { return value < 0 ? -value : value; }
-long labs(long value) { return value < 0 ? -value : value; }
+// The most negative value has no positive one; it comes back as itself, as on the host.
+int abs(int value)
+{
+    return value < 0 ? static_cast<int>(0U - static_cast<unsigned>(value)) : value;
+}
+long labs(long value)
+{
+    return value < 0 ? static_cast<long>(0UL - static_cast<unsigned long>(value)) : value;
+}
 
 // errno changes only when the conversion reports an error, as C's do.
 long strtol(const char *text, char **end, int base)
