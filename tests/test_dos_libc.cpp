@@ -197,6 +197,13 @@ TEST(dos_libc_scan, numbers_scan_sets_literals_and_spaces_match_the_c_library)
         {"=value", KEYVALUE_FORMAT, 1},
         {"key value", KEYVALUE_FORMAT, 1},
         {"k=v;comment", KEYVALUE_FORMAT, 1},
+        // Nines and signs belong to names and values: "9-+" in the set is no range.
+        {"scrolling_screen.cursor_slot_x=9\r\n", KEYVALUE_FORMAT, 1},
+        {"scrolling_screen.cursor_slot_x=19", KEYVALUE_FORMAT, 1},
+        {"fading_enabled=-2147483648", KEYVALUE_FORMAT, 1},
+        {"key9-+ = +9-", KEYVALUE_FORMAT, 1},
+        {"9=+", KEYVALUE_FORMAT, 1},
+        {"[group-9+]", HEADER_FORMAT, 1},
         {"abc]def", "%[]a-c]%s", 1},
         {"a-b-c=d", "%[a-]%s", 1},
         {"hello world", "%[^ ]%s", 1},
