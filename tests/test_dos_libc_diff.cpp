@@ -628,4 +628,17 @@ TEST(dos_libc_diff_corpus, every_committed_fuzz_input_answers_as_the_host_does)
     }
 }
 
+// The same bodies built for 32-bit x86 against the host's 32-bit library: a long of 32 bits
+// as in BRIVANE.EXE, where a number beyond it reaches the limits.
+TEST(dos_libc_diff_corpus, at_32_bits_every_input_answers_as_the_host_32_bit_library_does)
+{
+    scratch_directory dir;
+    command_result r = command_run(dir, "timeout 60 '" BRIVANE_DOS_LIBC_DIFF32_PATH "' '" +
+                                            std::string(BRIVANE_FUZZ_CORPUS_DIR) + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.substr(r.out.size() < 20 ? 0 : r.out.size() - 20),
+              std::string("0 difference(s)\n").substr(0, 20))
+        << r.out;
+}
+
 }   // namespace

@@ -2,6 +2,7 @@
 #include "format.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -206,7 +207,9 @@ intmax_t signed_argument(const conversion &c, va_list *args)
 {
     switch (c.length) {
     case LENGTH_LONG: return va_arg(*args, long);
-    case LENGTH_SIZE: return static_cast<intmax_t>(va_arg(*args, size_t));
+    // The signed type of size_t's width: on a 32-bit build a size_t widened to intmax_t
+    // would never be negative.
+    case LENGTH_SIZE: return static_cast<ptrdiff_t>(va_arg(*args, size_t));
     case LENGTH_CHAR: return static_cast<signed char>(va_arg(*args, int));
     case LENGTH_SHORT: return static_cast<short>(va_arg(*args, int));
     default: return va_arg(*args, int);
