@@ -31,11 +31,31 @@ void libc_startup(void *heap, size_t size, const stream_system *system)
     stderr = stream_standard(2);
 }
 
-void *malloc(size_t size) { return heap_allocate(&arena, size); }
+// No memory is ENOMEM, as POSIX asks and the host's library does.
+void *malloc(size_t size)
+{
+    void *block = heap_allocate(&arena, size);
+    if (!block)
+        errno = ENOMEM;
+    return block;
+}
 
-void *calloc(size_t count, size_t size) { return heap_allocate_zeroed(&arena, count, size); }
+void *calloc(size_t count, size_t size)
+{
+    void *block = heap_allocate_zeroed(&arena, count, size);
+    if (!block)
+        errno = ENOMEM;
+    return block;
+}
 
-void *realloc(void *block, size_t size) { return heap_reallocate(&arena, block, size); }
+// A size of 0 releases the block and gives null without an error.
+void *realloc(void *block, size_t size)
+{
+    void *moved = heap_reallocate(&arena, block, size);
+    if (!moved && (size != 0 || !block))
+        errno = ENOMEM;
+    return moved;
+}
 void free(void *block) { heap_release(&arena, block); }
 
 int atexit(void (*function)())
