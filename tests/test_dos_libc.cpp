@@ -596,6 +596,27 @@ const stream_case stream_cases[] = {
          api.close(f);
          return log;
      }},
+    {"tell_and_seek_in_append_mode_and_items_of_no_size",
+     [](const file_api &api) {
+         std::string log;
+         void *f = api.open("a.txt", "a+b");
+         log += number(api.tell(f));
+         api.write("xy", 1, 2, f);
+         log += number(api.tell(f));
+         log += number(api.seek(f, 0, SEEK_SET));
+         char data[8] = {};
+         log += number(static_cast<long>(api.read(data, 1, 4, f)));
+         log += std::string(data);
+         log += number(api.tell(f));
+         api.write("z", 1, 1, f);
+         log += number(api.tell(f));
+         log += number(static_cast<long>(api.write("q", 0, 5, f)));
+         log += number(static_cast<long>(api.read(data, 5, 0, f)));
+         log += number(api.eof(f));
+         log += number(api.error(f));
+         api.close(f);
+         return log;
+     }},
     {"write_truncates_and_append_adds_at_the_end",
      [](const file_api &api) {
          void *f = api.open("a.txt", "wb");
