@@ -287,7 +287,8 @@ inline std::string scan(const uint8_t *data, size_t size)
             size_t members = in.byte() % 8 + 1;
             for (size_t m = 0; m < members; m++) {
                 char c = static_cast<char>(in.byte());
-                if (c == '\0' || (c == ']' && m > 0))
+                // A ']' later than first would close the set, a '^' first would negate it.
+                if (c == '\0' || (c == ']' && m > 0) || (c == '^' && m == 0))
                     c = '-';
                 format += c;
             }
