@@ -241,6 +241,29 @@ struct arena_fixture : ::testing::Test {
     size_t whole() const { return static_cast<size_t>(arena.end - arena.begin); }
 };
 
+// Fixed fault: a list's strings released in order, each between two of the list's nodes still in
+// use, walked the whole free list every time; leaving a menu of a long action took minutes.
+TEST_F(arena_fixture, releasing_in_address_order_between_used_blocks_walks_no_list)
+{
+    constexpr int LINES = 4000;
+    std::vector<void *> strings, nodes;
+    for (int i = 0; i < LINES; i++) {
+        strings.push_back(heap_allocate(&arena, 40));
+        nodes.push_back(heap_allocate(&arena, 8));
+        ASSERT_NE(strings.back(), nullptr);
+        ASSERT_NE(nodes.back(), nullptr);
+    }
+    const unsigned long before = arena.insert_steps;
+    for (void *string : strings)
+        heap_release(&arena, string);
+    EXPECT_LT(arena.insert_steps - before, static_cast<unsigned long>(LINES));
+    // The nodes then join every block back into one.
+    for (void *node : nodes)
+        heap_release(&arena, node);
+    EXPECT_EQ(heap_free_bytes(&arena), whole());
+    EXPECT_EQ(heap_allocate(&arena, whole() - 64) != nullptr, true);
+}
+
 TEST_F(arena_fixture, blocks_are_aligned_disjoint_and_all_come_back_merged)
 {
     std::mt19937 random(16);

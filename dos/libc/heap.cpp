@@ -67,6 +67,8 @@ size_t request_size(size_t size)
 
 void free_list_remove(heap_arena *arena, heap_block *b)
 {
+    if (arena->last_inserted == b)
+        arena->last_inserted = b->previous_free;
     if (b->previous_free)
         b->previous_free->next_free = b->next_free;
     else
@@ -80,10 +82,16 @@ void free_list_insert(heap_arena *arena, heap_block *b)
 {
     heap_block *previous = nullptr;
     heap_block *next = arena->first_free;
+    if (arena->last_inserted && arena->last_inserted < b) {
+        previous = arena->last_inserted;
+        next = previous->next_free;
+    }
     while (next && next < b) {
         previous = next;
         next = next->next_free;
+        arena->insert_steps++;
     }
+    arena->last_inserted = b;
     b->previous_free = previous;
     b->next_free = next;
     if (previous)
@@ -127,6 +135,8 @@ void heap_init(heap_arena *arena, void *base, size_t size)
     uintptr_t start = reinterpret_cast<uintptr_t>(base);
     uintptr_t aligned = (start + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT;
     arena->first_free = nullptr;
+    arena->last_inserted = nullptr;
+    arena->insert_steps = 0;
     arena->begin = reinterpret_cast<unsigned char *>(aligned);
     arena->end = arena->begin;
     if (size < aligned - start + MINIMUM_BLOCK)

@@ -9,8 +9,13 @@ struct heap_block;
 // One arena. The record itself lives outside the arena.
 struct heap_arena {
     heap_block *first_free;   // free blocks in address order
+    // The block the last release put into the list, or null: a walk for the next one starts
+    // there when it lies above, so that releasing many blocks in address order (a list's
+    // strings, between the list's nodes) stays linear.
+    heap_block *last_inserted;
     unsigned char *begin;
     unsigned char *end;
+    unsigned long insert_steps;   // free blocks the inserts have walked past: their cost
 };
 
 // Makes [base, base + size) one free block. An arena too small for a block holds nothing, and
