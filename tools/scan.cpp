@@ -84,7 +84,10 @@ constexpr const char *SCAN_USAGE =
     "                  must read without error first.\n"
     "                  Without --into the new blocks are printed on standard output.\n"
     "  --pictures DIR  look for each game's picture in DIR first, by the folder's name\n"
-    "  --dry-run       write nothing: print one line per game that would be added\n"
+    "  --dry-run       write nothing: print one line per game that would be added, its\n"
+    "                  DOS folder and name, and for a game the metadata describes its\n"
+    "                  genre and 'favourite' after them (with --split: a line per\n"
+    "                  sub-menu that would get games)\n"
     "  --import FILE   read what FILE says of the games: an ES-DE gamelist.xml, a\n"
     "                  LaunchBox platform file (Data/Platforms/MS-DOS.xml), a Pegasus\n"
     "                  metadata.pegasus.txt or a FreeDOS package description (.LSM);\n"
@@ -696,7 +699,8 @@ bool imported_program_apply(const import_game &m, const fs::path &folder_path, g
 {
     if (m.program.empty())
         return false;
-    const fs::path relative = fs::path(m.program).lexically_relative(folder_path);
+    std::error_code e;
+    const fs::path relative = fs::path(m.program).lexically_relative(fs::canonical(folder_path, e));
     std::string dos_path = g->game_path;
     std::vector<std::string> parts;
     for (const fs::path &part : relative)
@@ -1052,6 +1056,16 @@ void summary_print(const scan_options &o, const scan_found &found, size_t games_
                      total, DATABASE_GRID_SLOTS, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
 }
 
+// What the metadata gave a game beyond its name, for a dry run's line: a tab and its genre,
+// then a tab and "favourite" for one; empty without metadata.
+std::string imported_of(const game &g)
+{
+    if (!g.imported)
+        return "";
+    return "\t" + import_text_ascii(g.imported->genre) +
+           (g.imported->favourite ? "\tfavourite" : "");
+}
+
 // The collection's root, where the metadata's paths must stay: the directory of FILE, else
 // the current one.
 import_place import_place_of(const scan_options &o)
@@ -1178,7 +1192,7 @@ int tool_scan(int argc, char **argv)
 
     if (o.dry_run) {
         for (const game &g : found.added)
-            std::printf("%s\t%s\n", g.dos_path.c_str(), g.name.c_str());
+            std::printf("%s\t%s%s\n", g.dos_path.c_str(), g.name.c_str(), imported_of(g).c_str());
     } else if (!o.into) {
         std::string text;
         for (const game &g : found.added)
