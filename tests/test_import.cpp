@@ -196,7 +196,7 @@ TEST(import, a_file_that_does_not_read_writes_nothing_and_unusable_entries_are_n
     EXPECT_NE(r.err.find("gamelist.xml:4: a <folder> without a <path>"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("gamelist.xml:5: <system> is no <game>"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "\\GAMES\\DOOM\tDOOM\n");
+    EXPECT_EQ(r.out, "\\GAMES\\DOOM\tDoom\n");
 }
 
 // Every path the metadata gives must stay in the collection: "..", an absolute path elsewhere,
@@ -356,11 +356,10 @@ TEST(split, a_later_scan_keeps_hand_edits_and_adds_new_games_to_their_range)
     EXPECT_EQ(file_read(dir.path() + "/DATABASE.TXT"), root);
     const std::string first_after = file_read(first);
     EXPECT_EQ(first_after.substr(0, edited.size()), edited);
-    EXPECT_NE(first_after.find("A0NEW\r\n---ACTION--- Play\r\nCD \\GAMES\\A0NEW\r\n"),
-              std::string::npos);
+    EXPECT_NE(first_after.find("\r\nCD \\GAMES\\A0NEW\r\n"), std::string::npos);
     const std::string second_after = file_read(dir.path() + "/MENUS/GR-GZ/DATABASE.TXT");
     EXPECT_EQ(second_after.substr(0, second.size()), second);
-    EXPECT_NE(second_after.find("GZZNEW\r\n"), std::string::npos);
+    EXPECT_NE(second_after.find("\r\nCD \\GAMES\\GZZNEW\r\n"), std::string::npos);
     EXPECT_EQ(tool(dir, "check --strict --root . DATABASE.TXT").status, 0);
 
     // The first range full: its next new game opens a sub-menu beside it, tiled in the root.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "render/filechr.h"
@@ -446,7 +448,7 @@ bool tile_picture_make(const std::string &label, int hue, const std::vector<plac
     chr_font_free(font);
 
     std::vector<uint8_t> png;
-    if (!tool_png_encode(TILE_W, TILE_H, rgb.data(), &png)) {
+    if (!picture_png_encode(TILE_W, TILE_H, rgb.data(), &png)) {
         *error = "the picture of " + label + " does not encode";
         return false;
     }
@@ -516,6 +518,34 @@ bool copy_beside(const fs::path &from, const fs::path &to, std::string *error)
         return false;
     return tool_file_write_replacing(to.string(), std::vector<uint8_t>(bytes.begin(), bytes.end()),
                                      error);
+}
+
+// Reads bytes back with the launcher's reader through a file of their own in the temporary
+// directory: true when they give exactly the games expected. False with the reason.
+bool bytes_read_back(const std::string &bytes, const std::vector<tool_game_expected> &expected,
+                     std::string *error)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    std::string name = dir + "/brivane-split-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        *error = "cannot make a file in " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = close(fd) == 0 && done == bytes.size();
+    const bool read = written && tool_database_reads_back(name, expected, error);
+    if (!written)
+        *error = "cannot write a file in " + dir + ": " + std::strerror(errno);
+    unlink(name.c_str());
+    return read;
 }
 
 int failure(const std::string &message)
@@ -794,19 +824,19 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
     }
 
     // Every file as it will be, read back before any is written.
-    std::vector<std::pair<fs::path, std::string>> writes;
+    std::vector<std::tuple<fs::path, std::string, std::vector<tool_game_expected>>> writes;
     for (submenu &s : submenus) {
         if (s.blocks.empty())
             continue;
         const std::string result = appended(s.bytes, s.blocks, e);
-        if (!tool_database_reads_back(result, s.games, &error))
+        if (!bytes_read_back(result, s.games, &error))
             return failure("the sub-menu " + s.dos_path + " would not read back as written (" +
                            error + "); nothing is written");
-        writes.push_back({s.dir / "DATABASE.TXT", result});
+        writes.push_back({s.dir / "DATABASE.TXT", result, s.games});
     }
     expected_root.insert(expected_root.end(), tiles_expected.begin(), tiles_expected.end());
     const std::string root_result = appended(root_after, tiles, e);
-    if (root_result != root_bytes && !tool_database_reads_back(root_result, expected_root, &error))
+    if (root_result != root_bytes && !bytes_read_back(root_result, expected_root, &error))
         return failure("the root would not read back as written (" + error + "); " + into +
                        " is left as it was");
     for (const submenu &s : submenus) {
@@ -823,16 +853,24 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
         if (!settings.empty() && !copy_beside(root / settings, s.dir / "BRIVANE.INI", &error))
             return failure(error);
     }
-    for (const auto &[path, bytes] : writes) {
+    // Each file is read back once more where it is written, before it takes the old one's place.
+    auto check_of = [](const std::vector<tool_game_expected> &expected) {
+        return [&expected](const std::string &path, std::string *why) {
+            return tool_database_reads_back(path, expected, why);
+        };
+    };
+    for (const auto &[path, bytes, expected] : writes) {
         const std::string found = name_in(path.parent_path(), "DATABASE.TXT");
         const fs::path target = path.parent_path() / (found.empty() ? "DATABASE.TXT" : found);
         if (!tool_file_write_replacing(target.string(),
-                                       std::vector<uint8_t>(bytes.begin(), bytes.end()), &error))
+                                       std::vector<uint8_t>(bytes.begin(), bytes.end()), &error,
+                                       check_of(expected)))
             return failure(error);
     }
     if (root_result != root_bytes &&
-        !tool_file_write_replacing(
-            into, std::vector<uint8_t>(root_result.begin(), root_result.end()), &error))
+        !tool_file_write_replacing(into,
+                                   std::vector<uint8_t>(root_result.begin(), root_result.end()),
+                                   &error, check_of(expected_root)))
         return failure(error);
     size_t changed = 0, made = 0;
     for (const submenu &s : submenus) {

@@ -93,7 +93,7 @@ inline made collection_make(const std::filesystem::path &root, int count)
                 rgb[p + 2] = static_cast<uint8_t>(i * 53);
             }
             std::vector<uint8_t> png;
-            tool_png_encode(38, 18, rgb.data(), &png);
+            picture_png_encode(38, 18, rgb.data(), &png);
             const std::filesystem::path at =
                 i % 20 == 0 ? dir / "COVER.PNG"
                             : root / "Images" / "MS-DOS" / "Box - Front" / (title + "-01.png");
