@@ -685,7 +685,10 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
     std::vector<std::string> tiles;   // the root's new tiles
     std::vector<tool_game_expected> tiles_expected;
     int hue = 0;
-    for (auto &[tag, members] : groups) {
+    for (auto &group : groups) {
+        // Named, not bound: the lambdas below take them.
+        const group_tag &tag = group.first;
+        std::vector<size_t> &members = group.second;
         std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) {
             return all[a].key != all[b].key ? all[a].key < all[b].key : all[a].name < all[b].name;
         });
