@@ -403,6 +403,18 @@ TEST(split, by_genre_the_roots_games_move_as_they_are_and_other_tiles_stay)
     EXPECT_NE(action.find(edited), std::string::npos) << action;
     EXPECT_NE(file_read(dir.path() + "/MENUS/OTHER/DATABASE.TXT").find("UNNAMED\r\n"),
               std::string::npos);
+
+    // Without any genre from the metadata, by genre would be all Other: by names instead.
+    scratch_directory plain;
+    big_collection::collection_make(plain.path(), 300);
+    fs::copy_file(BRIVANE_FONT_PATH, plain.path() + "/VEVA12.CHR");
+    r = tool(plain, "scan GAMES --no-import --into DATABASE.TXT --split genre");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the metadata gives no genre: the games are split by their names"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(tool(plain, "check DATABASE.TXT").out.find("A1 G0-Gq\nA2 Gr-Gz\n"),
+              std::string::npos);
 }
 
 // What split cannot do leaves every file as it was: a sub-menu that does not read, a root

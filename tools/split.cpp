@@ -644,6 +644,13 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
     for (const tool_scan_game &g : added)
         all.push_back({key_of(g.name), g.name, g.genre, g.favourite, g.block, g.expected});
 
+    // By genre only when the metadata gives some: else every game would be Other.
+    if (kind == TOOL_SPLIT_GENRE && submenus.empty() &&
+        std::none_of(all.begin(), all.end(), [](const placed &p) { return !p.genre.empty(); })) {
+        std::fprintf(stderr, "brivane-tool scan: the metadata gives no genre: the games are "
+                             "split by their names\n");
+        kind = TOOL_SPLIT_LETTERS;
+    }
     // Groups: every game by its genre (or all in one), favourites once more in their own.
     auto group_of = [&](const placed &p, bool favourites) {
         group_tag t;
