@@ -115,8 +115,8 @@ constexpr const char *SCAN_USAGE =
     "\n"
     "It ends with a summary on standard error: games added, kept (already in FILE) and\n"
     "skipped; on a terminal a progress line counts the folders. Exit code 0 when it ran\n"
-    "(skipped folders included), 1 when DIR or FILE cannot be read or FILE written, 2 on\n"
-    "wrong arguments.\n";
+    "(skipped folders included), 1 when DIR, FILE or a metadata file cannot be read or\n"
+    "FILE (or a sub-menu) written, 2 on wrong arguments.\n";
 
 constexpr const char *DIZ_NAME = "FILE_ID.DIZ";
 constexpr size_t DIZ_READ_LIMIT = 64 * 1024;
