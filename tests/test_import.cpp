@@ -448,3 +448,44 @@ TEST(split, a_sub_menu_that_does_not_read_or_a_full_root_writes_nothing)
 
     EXPECT_EQ(tool(full, "scan GAMES --split").status, 2);
 }
+
+// check --root follows each tile that opens a sub-menu into it, and names what would not work
+// there: a directory that is not there, one without the font, a menu that opens itself, and
+// whatever is wrong inside the sub-menu, by its own file and line.
+TEST(split, check_follows_sub_menus_and_names_what_would_not_work_there)
+{
+    const struct {
+        const char *what;
+        const char *opens;
+        std::map<std::string, std::string> files;
+        const char *warning;
+    } CASES[] = {
+        {"a sub-menu that is not there",
+         "\\MENUS\\GONE",
+         {},
+         "DATABASE.TXT:3: warning: the sub-menu \\MENUS\\GONE is not a folder under ."},
+        {"no font there",
+         "\\MENUS\\A",
+         {{"MENUS/A/DATABASE.TXT", "Game\r\n---ACTION--- Play\r\nVER\r\n"}},
+         "DATABASE.TXT:3: warning: the sub-menu \\MENUS\\A has no VEVA12.CHR"},
+        {"the root opened again", "\\", {}, "the sub-menu \\ is a menu open already"},
+        {"a program missing in it",
+         "\\MENUS\\A",
+         {{"MENUS/A/DATABASE.TXT", "Game\r\n---ACTION--- Play\r\nCD \\GAMES\\X\r\nX.EXE\r\n"},
+          {"MENUS/A/VEVA12.CHR", "font"},
+          {"GAMES/X/README.TXT", ""}},
+         "MENUS/A/DATABASE.TXT:4: warning: \"Play\" runs X.EXE, which is not in \\GAMES\\X"},
+    };
+    for (const auto &c : CASES) {
+        scratch_directory dir;
+        files_make(dir, c.files);
+        dir.write("DATABASE.TXT",
+                  std::string("Games A\r\n---ACTION--- Open\r\nCALL \\RUNBVANE.BAT ") + c.opens +
+                      "\r\n---ENDGAME---\r\n");
+        command_result r = tool(dir, "check --strict --root . DATABASE.TXT");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.what << "\n" << r.err;
+        // Without --root the tile is a tile like any other.
+        EXPECT_EQ(tool(dir, "check --strict DATABASE.TXT").status, 0) << c.what;
+    }
+}
