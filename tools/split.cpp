@@ -548,6 +548,24 @@ bool bytes_read_back(const std::string &bytes, const std::vector<tool_game_expec
     return read;
 }
 
+// Directories made by this run, removed with what is in them unless kept.
+struct directories_made {
+    std::vector<fs::path> paths;
+    bool kept = false;
+    directories_made() = default;
+    directories_made(const directories_made &) = delete;
+    directories_made &operator=(const directories_made &) = delete;
+    ~directories_made()
+    {
+        if (kept)
+            return;
+        for (auto p = paths.rbegin(); p != paths.rend(); ++p) {
+            std::error_code ignored;
+            fs::remove_all(*p, ignored);
+        }
+    }
+};
+
 int failure(const std::string &message)
 {
     std::fprintf(stderr, "brivane-tool scan: %s\n", message.c_str());
@@ -849,10 +867,16 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
     if (root_result != root_bytes && !bytes_read_back(root_result, expected_root, &error))
         return failure("the root would not read back as written (" + error + "); " + into +
                        " is left as it was");
+    // The directories made for new sub-menus go again when a later step fails (out of memory
+    // included): without the root's tiles they would be opened by nothing.
+    directories_made made_here;
     for (const submenu &s : submenus) {
         if (!s.made)
             continue;
         std::error_code ec;
+        if (!fs::exists(menus, ec))
+            made_here.paths.push_back(menus);
+        made_here.paths.push_back(s.dir);
         fs::create_directories(s.dir, ec);
         if (ec)
             return failure("cannot make the directory " + s.dir.string() + ": " + ec.message());
@@ -882,6 +906,7 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
                                    std::vector<uint8_t>(root_result.begin(), root_result.end()),
                                    &error, check_of(expected_root)))
         return failure(error);
+    made_here.kept = true;
     size_t changed = 0, made = 0;
     for (const submenu &s : submenus) {
         changed += !s.blocks.empty();
