@@ -438,13 +438,26 @@ bool tile_picture_make(const std::string &label, int hue, const std::vector<plac
         *error = "cannot load the font " + font_path;
         return false;
     }
-    int width = 0;
-    for (unsigned char c : label)
-        width += (c >= CHR_FONT_FIRST_GLYPH && c < CHR_FONT_FIRST_GLYPH + CHR_FONT_GLYPHS)
-                     ? font->file_image[2 + 3 * (c - CHR_FONT_FIRST_GLYPH)] + 1
-                     : chr_font_space_advance(font);
-    const int scale = width * 2 <= TILE_W - 4 ? 2 : 1;
-    label_draw(font, label, scale, shown_pictures ? (TILE_H - 12) / 2 : TILE_H / 2, &rgb);
+    auto width_of = [&](const std::string &text) {
+        int width = 0;
+        for (unsigned char c : text)
+            width += (c >= CHR_FONT_FIRST_GLYPH && c < CHR_FONT_FIRST_GLYPH + CHR_FONT_GLYPHS)
+                         ? font->file_image[2 + 3 * (c - CHR_FONT_FIRST_GLYPH)] + 1
+                         : chr_font_space_advance(font);
+        return width;
+    };
+    const int centre = shown_pictures ? (TILE_H - 12) / 2 : TILE_H / 2;
+    const size_t space = label.rfind(' ');
+    if (width_of(label) * 2 <= TILE_W - 4) {
+        label_draw(font, label, 2, centre, &rgb);
+    } else if (width_of(label) <= TILE_W - 4 || space == std::string::npos) {
+        label_draw(font, label, 1, centre, &rgb);
+    } else {
+        // Too long for one line: two, split at the last space ("Role-Playing" over "A-L").
+        const int half = chr_font_line_height(font) / 2;
+        label_draw(font, label.substr(0, space), 1, centre - half, &rgb);
+        label_draw(font, label.substr(space + 1), 1, centre + half, &rgb);
+    }
     chr_font_free(font);
 
     std::vector<uint8_t> png;
