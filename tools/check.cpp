@@ -52,7 +52,10 @@ constexpr const char *CHECK_USAGE =
     "    every program they run (.COM, .EXE or .BAT, tried in that order when a line names\n"
     "    none) must be there; DOS's and DOSBox's own commands need nothing. A batch file\n"
     "    run without CALL is named too: DOS would not come back from it to the lines that\n"
-    "    return to the menu. Lines on another drive are not followed.\n"
+    "    return to the menu. Lines on another drive are not followed. A tile that opens a\n"
+    "    sub-menu (CALL \\RUNBVANE.BAT \\MENUS\\NAME) is followed into it: that menu's\n"
+    "    DATABASE.TXT is checked as this one is, its listing after a line naming it, and\n"
+    "    it must have the font VEVA12.CHR beside it.\n"
     "\n"
     "  --root DIR   look for the programs the actions run under DIR\n"
     "  --strict     warnings fail the check: exit code 1\n";
@@ -245,6 +248,9 @@ void action_follow(dos_drive *drive, const std::vector<std::string> &start,
             continue;
         }
         if (elsewhere || lost || line.empty() || line[0] == ':')
+            continue;
+        // The wrapper opens a sub-menu: what is in it is checked on its own.
+        if (!tool_split_submenu_of(line).empty())
             continue;
         // CD, CD\PATH and CD.. are all CD to COMMAND.COM.
         size_t cd = u.rfind("CHDIR", 0) == 0 ? 5 : u.rfind("CD", 0) == 0 ? 2 : 0;
@@ -469,6 +475,66 @@ std::vector<warning> warnings_of(const std::string &bytes, const std::string &fi
     return out;
 }
 
+// The menus open on the way to the one being checked, so that a sub-menu that opens one of
+// them is named rather than followed round.
+std::vector<std::string> menus_open;
+
+// With --root, each sub-menu the file's tiles open (CALL \RUNBVANE.BAT \MENUS\NAME) is checked
+// as the file is, its listing after a line naming it; one that is not there, has no font or
+// opens a menu open already is a warning of the file. Gives the worst exit code.
+int submenus_check(const std::string &bytes, const std::string &filename, const char *root,
+                   bool strict)
+{
+    int code = 0;
+    dos_drive drive{fs::path(root), {}};
+    std::vector<warning> out;
+    for (const tool_database_line &l : tool_database_lines(bytes)) {
+        if (l.role != TOOL_LINE_COMMAND)
+            continue;
+        const std::string dir = tool_split_submenu_of(l.text);
+        if (dir.empty())
+            continue;
+        std::vector<std::string> parts;
+        fs::path host, file;
+        if (!dos_path_resolve({}, dir, &parts) || !drive.find(parts, false, &host)) {
+            out.push_back({l.number, "the sub-menu " + dir + " is not a folder under " + root});
+            continue;
+        }
+        parts.push_back("DATABASE.TXT");
+        if (!drive.find(parts, true, &file)) {
+            out.push_back({l.number, "the sub-menu " + dir + " has no DATABASE.TXT"});
+            continue;
+        }
+        parts.back() = "VEVA12.CHR";
+        fs::path font;
+        if (!drive.find(parts, true, &font))
+            out.push_back({l.number, "the sub-menu " + dir +
+                                         " has no VEVA12.CHR: the menu does not start there"});
+        std::error_code e;
+        const std::string real = fs::canonical(file, e).string();
+        if (std::find(menus_open.begin(), menus_open.end(), real) != menus_open.end()) {
+            out.push_back({l.number, "the sub-menu " + dir +
+                                         " is a menu open already on the "
+                                         "way here: it would open itself"});
+            continue;
+        }
+        std::fflush(stderr);
+        std::printf("%s:\n", file.c_str());
+        std::fflush(stdout);
+        std::string path = file.string(), root_text = root;
+        char strict_text[] = "--strict", root_option[] = "--root";
+        char *args[] = {path.data(), root_option, root_text.data(), strict_text};
+        menus_open.push_back(real);
+        code = std::max(code, tool_check(strict ? 4 : 3, args));
+        menus_open.pop_back();
+    }
+    for (const warning &w : out)
+        std::fprintf(stderr, "%s:%d: warning: %s\n", filename.c_str(), w.line, w.text.c_str());
+    if (strict && !out.empty())
+        code = 1;
+    return code;
+}
+
 }   // namespace
 
 // check [FILE] [--root DIR] [--strict]: gives 0 when the launcher reads the file (its listing on
@@ -559,6 +625,15 @@ int tool_check(int argc, char **argv)
                      warnings.size(), warnings.size() == 1 ? "" : "s",
                      warnings.size() == 1 ? "it" : "them");
         code = 1;
+    }
+    if (root) {
+        std::error_code e;
+        const bool top = menus_open.empty();
+        if (top)
+            menus_open.push_back(fs::canonical(filename, e).string());
+        code = std::max(code, submenus_check(bytes, filename, root, strict));
+        if (top)
+            menus_open.clear();
     }
     return code;
 }

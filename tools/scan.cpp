@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "import.h"
 #include "regular_file.h"
 #include "tool.h"
 
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr const char *SCAN_USAGE =
     "usage: brivane-tool scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]\n"
+    "                         [--import FILE]... [--no-import] [--split [genre]]\n"
     "\n"
     "Makes a DATABASE.TXT block for every game in DIR. DIR lies inside the collection's\n"
     "root, the directory DOSBox mounts as C: (where DATABASE.TXT lives): the directory of\n"
@@ -82,12 +84,39 @@ constexpr const char *SCAN_USAGE =
     "                  must read without error first.\n"
     "                  Without --into the new blocks are printed on standard output.\n"
     "  --pictures DIR  look for each game's picture in DIR first, by the folder's name\n"
-    "  --dry-run       write nothing: print one line per game that would be added\n"
+    "  --dry-run       write nothing: print one line per game that would be added, its\n"
+    "                  DOS folder and name, and for a game the metadata describes its\n"
+    "                  genre and 'favourite' after them (with --split: a line per\n"
+    "                  sub-menu that would get games)\n"
+    "  --import FILE   read what FILE says of the games: an ES-DE gamelist.xml, a\n"
+    "                  LaunchBox platform file (Data/Platforms/MS-DOS.xml), a Pegasus\n"
+    "                  metadata.pegasus.txt or a FreeDOS package description (.LSM);\n"
+    "                  may be given more than once, the first file to name a thing wins.\n"
+    "                  Without it (and without --no-import) scan reads those it finds\n"
+    "                  where the front-ends keep them: DIR/gamelist.xml,\n"
+    "                  DIR/metadata.pegasus.txt, Data/Platforms/MS-DOS.xml of the root\n"
+    "                  and APPINFO/*.LSM of the root and of each game folder. A game's\n"
+    "                  imported name, picture and program win over what scan finds; a\n"
+    "                  hidden game is skipped; a game's DOSBox settings file is copied\n"
+    "                  to its folder as DOSBOX.CONF when it has none. Paths that leave\n"
+    "                  the collection are refused. What a file says that cannot be used\n"
+    "                  is named as FILE:LINE on standard error; a file that does not read\n"
+    "                  stops the scan, and nothing is written.\n"
+    "  --no-import     read no metadata files but those --import names\n"
+    "  --split [genre] with --into: when the games do not fit one grid (234), put them\n"
+    "                  in sub-menus of at most 234 under MENUS of the root, by ranges of\n"
+    "                  their names (A-C ...) or, with genre, by the genre the metadata\n"
+    "                  gives (Other without one), and favourites once more in\n"
+    "                  Favourites; FILE gets a tile for each sub-menu, which runs\n"
+    "                  CALL \\RUNBVANE.BAT \\MENUS\\NAME. The root's games of DIR move\n"
+    "                  into the sub-menus at the first split, their lines as they are;\n"
+    "                  later scans add new games to the sub-menu their name (or genre)\n"
+    "                  belongs to, by the 'split:' line at its top.\n"
     "\n"
     "It ends with a summary on standard error: games added, kept (already in FILE) and\n"
     "skipped; on a terminal a progress line counts the folders. Exit code 0 when it ran\n"
-    "(skipped folders included), 1 when DIR or FILE cannot be read or FILE written, 2 on\n"
-    "wrong arguments.\n";
+    "(skipped folders included), 1 when DIR, FILE or a metadata file cannot be read or\n"
+    "FILE (or a sub-menu) written, 2 on wrong arguments.\n";
 
 constexpr const char *DIZ_NAME = "FILE_ID.DIZ";
 constexpr size_t DIZ_READ_LIMIT = 64 * 1024;
@@ -411,8 +440,10 @@ struct game {
     std::string name;
     std::string play;   // the command lines that run it; empty when none
     std::string setup;
-    std::string section;            // the ---GRAPHIC--- section; empty when none
-    std::vector<uint8_t> picture;   // its pixels as the launcher decodes them
+    std::string section;                     // the ---GRAPHIC--- section; empty when none
+    std::vector<uint8_t> picture;            // its pixels as the launcher decodes them
+    const import_game *imported = nullptr;   // what the metadata says of it, if anything
+    std::string folder;                      // the game folder's host name
 };
 
 std::string run_line(const entry &program)
@@ -423,6 +454,10 @@ std::string run_line(const entry &program)
 std::string block_of(const game &g, const std::string &e)
 {
     std::string block = g.name + e;
+    if (g.imported) {
+        for (const std::string &note : g.imported->notes)
+            block += "--- " + note + e;
+    }
     if (!g.play.empty())
         block += "---ACTION--- Play" + e + "CD " + g.dos_path + e + g.play + e;
     if (!g.setup.empty())
@@ -566,6 +601,10 @@ struct scan_options {
     const char *into = nullptr;
     const char *pictures = nullptr;
     bool dry_run = false;
+    std::vector<const char *> imports;
+    bool no_import = false;
+    bool split = false;
+    tool_split_kind split_kind = TOOL_SPLIT_LETTERS;
 };
 
 // The options scan takes: one with a value names what the value is, a flag has none.
@@ -580,7 +619,31 @@ constexpr scan_option SCAN_OPTIONS[] = {
     {"--into", "a file", &scan_options::into, nullptr},
     {"--pictures", "a folder", &scan_options::pictures, nullptr},
     {"--dry-run", nullptr, nullptr, &scan_options::dry_run},
+    {"--no-import", nullptr, nullptr, &scan_options::no_import},
 };
+
+// The options that take more than one form: --import FILE, again and again; --split with an
+// optional kind after it. Gives the arguments taken, 0 for another argument, -1 (the
+// message printed) when one is wrong.
+int option_more_parse(int argc, char **argv, int i, scan_options *o)
+{
+    if (std::strcmp(argv[i], "--import") == 0) {
+        if (i + 1 >= argc)
+            return -1;
+        o->imports.push_back(argv[i + 1]);
+        return 2;
+    }
+    if (std::strcmp(argv[i], "--split") != 0)
+        return 0;
+    o->split = true;
+    if (i + 1 < argc && std::strcmp(argv[i + 1], "genre") == 0) {
+        o->split_kind = TOOL_SPLIT_GENRE;
+        return 2;
+    }
+    if (i + 1 < argc && std::strcmp(argv[i + 1], "letters") == 0)
+        return 2;
+    return 1;
+}
 
 // Gives RUN_ON with *o filled in, or the exit code to end with: 0 after --help, 2 (with the
 // reason and the usage on standard error) on wrong arguments.
@@ -593,6 +656,13 @@ int options_parse(int argc, char **argv, scan_options *o)
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             std::fputs(SCAN_USAGE, stdout);
             return 0;
+        }
+        const int more = option_more_parse(argc, argv, i, o);
+        if (more < 0)
+            return usage_error(std::string(a) + " needs a file");
+        if (more > 0) {
+            i += more - 1;
+            continue;
         }
         const scan_option *option = nullptr;
         for (const scan_option &s : SCAN_OPTIONS) {
@@ -615,14 +685,65 @@ int options_parse(int argc, char **argv, scan_options *o)
     }
     if (!o->dir)
         return usage_error("needs the folder that holds the games");
+    if (o->split && !o->into)
+        return usage_error("--split needs --into: the sub-menus are made beside FILE");
     return RUN_ON;
+}
+
+// The program the metadata names for the game, when DOS can run it from where it lies in the
+// folder: its folder and command line into *g. A command line that would do more than give
+// the program its arguments (a pipe, a redirection, a batch file's variable, a control byte)
+// is refused, and the program run without it. False when the metadata names none DOS can run.
+bool imported_program_apply(const import_game &m, const fs::path &folder_path, game *g,
+                            progress *bar)
+{
+    if (m.program.empty())
+        return false;
+    std::error_code e;
+    const fs::path relative = fs::path(m.program).lexically_relative(fs::canonical(folder_path, e));
+    std::string dos_path = g->game_path;
+    std::vector<std::string> parts;
+    for (const fs::path &part : relative)
+        parts.push_back(part.string());
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (!dos_name_fault(parts[i]).empty())
+            return false;
+        if (i + 1 < parts.size())
+            dos_path += "\\" + upper(parts[i]);
+    }
+    if (parts.empty())
+        return false;
+    const entry program{parts.back(), upper(parts.back()), false, 0};
+    if (!is_program(program) || dos_path.size() - 1 > DOS_PATH_LIMIT)
+        return false;
+    std::string arguments = m.arguments;
+    if (arguments.find_first_of("|<>%") != std::string::npos ||
+        std::any_of(arguments.begin(), arguments.end(),
+                    [](unsigned char c) { return c < 32 || c > 126; })) {
+        bar->clear();
+        std::fprintf(stderr,
+                     "brivane-tool scan: %s: the command line \"%s\" would do more than give the "
+                     "program its arguments (| < > %% or a control byte): the program runs without "
+                     "it\n",
+                     m.where.c_str(), import_text_ascii(arguments).c_str());
+        arguments.clear();
+    }
+    g->dos_path = dos_path;
+    g->play = run_line(program) + (arguments.empty() ? "" : " " + arguments);
+    return true;
 }
 
 // Reads the game folder; false with the reason it is skipped in *why.
 bool game_read(const fs::path &path, const entry &folder, const std::string &dir_dos,
                const std::map<std::string, fs::path> &picdir, const std::string &line_end,
-               progress *bar, game *g, std::string *why)
+               progress *bar, const import_game *imported, game *g, std::string *why)
 {
+    g->imported = imported;
+    g->folder = folder.name;
+    if (imported && imported->hidden) {
+        *why = "hidden in " + imported->where;
+        return false;
+    }
     std::vector<entry> top;
     if (!entries_list(path, &top)) {
         *why = "cannot be read";
@@ -673,6 +794,9 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
     const entry *setup = setup_program(*programs);
     g->play = main ? run_line(*main) : "";
     g->setup = setup ? run_line(*setup) : "";
+    const std::string found_path = g->dos_path;
+    if (imported && imported_program_apply(*imported, path, g, bar) && g->dos_path != found_path)
+        g->setup.clear();   // the setup program found lies in another folder
 
     std::string diz_error;
     g->name = diz_name(path, top, &diz_error);
@@ -687,8 +811,12 @@ bool game_read(const fs::path &path, const entry &folder, const std::string &dir
         g->name = diz_line_name(title_case(folder.name));
     if (g->name.empty())
         g->name = "Game in " + g->game_path;
+    if (imported && !diz_line_name(import_text_ascii(imported->name)).empty())
+        g->name = diz_line_name(import_text_ascii(imported->name));
 
     std::vector<fs::path> candidates;
+    if (imported && !imported->image.empty())
+        candidates.push_back(imported->image);
     auto own = picdir.find(folder.dos_name);
     if (own != picdir.end())
         candidates.push_back(own->second);
@@ -824,8 +952,8 @@ void name_make_unique(game *g, const std::string &folder, std::map<std::string, 
 // Walks the folders of DIR: those FILE has are kept, the others read as games or skipped with
 // the reason on standard error. False when DIR cannot be read.
 bool games_gather(const scan_options &o, const std::string &dir_dos,
-                  const std::map<std::string, fs::path> &picdir, database_before *before,
-                  const std::string &line_end, scan_found *found)
+                  const std::map<std::string, fs::path> &picdir, const import_set &imports,
+                  database_before *before, const std::string &line_end, scan_found *found)
 {
     std::vector<entry> folders;
     if (!entries_list(o.dir, &folders))
@@ -863,7 +991,9 @@ bool games_gather(const scan_options &o, const std::string &dir_dos,
         }
         game g;
         std::string why;
-        if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, line_end, &bar, &g, &why)) {
+        const auto imported = imports.games.find(f.name);
+        if (!game_read(fs::path(o.dir) / f.name, f, dir_dos, picdir, line_end, &bar,
+                       imported == imports.games.end() ? nullptr : &imported->second, &g, &why)) {
             skip(f.name, why);
             continue;
         }
@@ -926,6 +1056,96 @@ void summary_print(const scan_options &o, const scan_found &found, size_t games_
                      total, DATABASE_GRID_SLOTS, DATABASE_GRID_SLOTS, total - DATABASE_GRID_SLOTS);
 }
 
+// What the metadata gave a game beyond its name, for a dry run's line: a tab and its genre,
+// then a tab and "favourite" for one; empty without metadata.
+std::string imported_of(const game &g)
+{
+    if (!g.imported)
+        return "";
+    return "\t" + import_text_ascii(g.imported->genre) +
+           (g.imported->favourite ? "\tfavourite" : "");
+}
+
+// The collection's root, where the metadata's paths must stay: the directory of FILE, else
+// the current one.
+import_place import_place_of(const scan_options &o)
+{
+    std::error_code e;
+    const fs::path root = o.into && !fs::path(o.into).parent_path().empty()
+                              ? fs::path(o.into).parent_path()
+                              : fs::current_path(e);
+    return {fs::canonical(root, e).string(), fs::canonical(o.dir, e).string()};
+}
+
+// The metadata files --import names, and those found where the front-ends keep them, read
+// into *imports; what cannot be used is named on standard error. False (the reason there too)
+// when a file does not read: then nothing is written.
+bool imports_read(const scan_options &o, import_set *imports)
+{
+    const import_place place = import_place_of(o);
+    std::vector<std::string> files(o.imports.begin(), o.imports.end());
+    if (!o.no_import) {
+        for (const std::string &f : import_files_found(place))
+            files.push_back(f);
+    }
+    for (const std::string &f : files) {
+        std::string error;
+        if (!import_file_read(f, place, imports, &error)) {
+            std::fprintf(stderr, "brivane-tool scan: %s\nbrivane-tool scan: nothing is written\n",
+                         error.c_str());
+            return false;
+        }
+    }
+    for (const std::string &w : imports->warnings)
+        std::fprintf(stderr, "brivane-tool scan: %s\n", w.c_str());
+    return true;
+}
+
+// The games as the split takes them, with what the metadata says of those FILE has.
+int split_write(const scan_options &o, const std::string &dir_dos, const import_set &imports,
+                const database_before &before, const scan_found &found, const std::string &e)
+{
+    std::map<std::string, tool_split_tags> tags;
+    for (const auto &[folder, m] : imports.games)
+        tags[dir_dos + "\\" + upper(folder)] = {import_text_ascii(m.genre), m.favourite};
+    std::vector<tool_scan_game> added;
+    for (const game &g : found.added) {
+        const bool picture = !g.section.empty();
+        added.push_back({g.game_path,
+                         g.name,
+                         g.imported ? import_text_ascii(g.imported->genre) : "",
+                         g.imported && g.imported->favourite,
+                         block_of(g, e),
+                         {g.name, static_cast<size_t>(!g.play.empty() + !g.setup.empty()),
+                          picture ? g.picture : std::vector<uint8_t>{}}});
+    }
+    return tool_split_write(o.into, before.bytes, o.split_kind, dir_dos, tags, added, e, o.dry_run);
+}
+
+// A game's DOSBox settings that the metadata keeps elsewhere become the DOSBOX.CONF of its
+// folder, which runbvane loads when it runs; one there already is kept. Cannot fail: a copy
+// that cannot be made is named on standard error.
+void dosbox_settings_copy(const scan_options &o, const scan_found &found)
+{
+    for (const game &g : found.added) {
+        if (!g.imported || g.imported->dosbox_conf.empty())
+            continue;
+        const fs::path folder = fs::path(o.dir) / g.folder;
+        const fs::path target = folder / "DOSBOX.CONF";
+        std::vector<entry> listed;
+        entries_list(folder, &listed);
+        if (std::any_of(listed.begin(), listed.end(),
+                        [](const entry &x) { return x.dos_name == "DOSBOX.CONF"; }))
+            continue;
+        std::string bytes, error;
+        if (!tool_file_read(g.imported->dosbox_conf, &bytes, &error) ||
+            !tool_file_write_replacing(target.string(),
+                                       std::vector<uint8_t>(bytes.begin(), bytes.end()), &error))
+            std::fprintf(stderr, "brivane-tool scan: %s: the DOSBox settings are not copied (%s)\n",
+                         g.imported->where.c_str(), error.c_str());
+    }
+}
+
 }   // namespace
 
 // scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: gives 0 once the games are written
@@ -947,14 +1167,32 @@ int tool_scan(int argc, char **argv)
     database_before before;
     if (!database_before_read(o.into, &before, &error))
         return failure(error);
+    if (o.split &&
+        !tool_split_present(o.into, before.bytes, &before.present, &before.names, &error))
+        return failure(error);
+    import_set imports;
+    if (!imports_read(o, &imports))
+        return 1;
     const std::string e = o.into ? tool_line_end_of(before.bytes) : "\r\n";
     scan_found found;
-    if (!games_gather(o, dir_dos, picdir, &before, e, &found))
+    if (!games_gather(o, dir_dos, picdir, imports, &before, e, &found))
         return failure(std::string("cannot read the folder ") + o.dir);
+    if (o.split) {
+        const int code = split_write(o, dir_dos, imports, before, found, e);
+        if (code != TOOL_SPLIT_NOT_NEEDED) {
+            if (code == 0 && !o.dry_run)
+                dosbox_settings_copy(o, found);
+            if (code == 0)
+                std::fprintf(stderr, "brivane-tool scan: %zu added, %zu kept, %zu skipped%s\n",
+                             found.added.size(), found.kept, found.skipped,
+                             o.dry_run ? " (a dry run: nothing written)" : "");
+            return code;
+        }
+    }
 
     if (o.dry_run) {
         for (const game &g : found.added)
-            std::printf("%s\t%s\n", g.dos_path.c_str(), g.name.c_str());
+            std::printf("%s\t%s%s\n", g.dos_path.c_str(), g.name.c_str(), imported_of(g).c_str());
     } else if (!o.into) {
         std::string text;
         for (const game &g : found.added)
@@ -964,6 +1202,7 @@ int tool_scan(int argc, char **argv)
         const int code = database_add(o.into, before, found.added, e);
         if (code != 0)
             return code;
+        dosbox_settings_copy(o, found);
     }
     summary_print(o, found, before.games.size());
     return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,3 +140,50 @@ std::vector<tool_database_line> tool_database_lines(const std::string &bytes);
 
 // The line end a file uses: CR LF when its first line ends so or it has none, else LF.
 std::string tool_line_end_of(const std::string &bytes);
+
+// A game scan has made, as a split places it.
+struct tool_scan_game {
+    std::string game_path;   // the game folder's DOS path (\GAMES\KEEN)
+    std::string name;
+    std::string genre;   // empty when the metadata gives none
+    bool favourite = false;
+    std::string block;   // its lines, in the line ends of the file it goes into
+    tool_game_expected expected;
+};
+
+// What the metadata says of a game a database holds already, by its folder's DOS path.
+struct tool_split_tags {
+    std::string genre;
+    bool favourite = false;
+};
+
+// How --split groups the games: by their names' first letters, or by genre first.
+enum tool_split_kind {
+    TOOL_SPLIT_LETTERS,
+    TOOL_SPLIT_GENRE,
+};
+
+// The sub-menus the root database into opens (its tiles that CALL \RUNBVANE.BAT with a
+// directory): adds the DOS folders their games change to to *present and their games' names
+// to *names. False with the reason in *error when a sub-menu's DATABASE.TXT does not read.
+bool tool_split_present(const std::string &into, const std::string &root_bytes,
+                        std::vector<std::string> *present, std::map<std::string, int> *names,
+                        std::string *error);
+
+// Gives TOOL_SPLIT_NOT_NEEDED when the root has no sub-menus and its games and the added ones
+// fit one grid; the caller then adds them to the root as usual.
+constexpr int TOOL_SPLIT_NOT_NEEDED = -1;
+
+// Puts the added games, and the root's games of the folder dir_dos, into sub-menus of at most
+// DATABASE_GRID_SLOTS games under MENUS of into's directory, the root getting a tile for each
+// new sub-menu; with dry_run it only prints where each would go. Every file is read back
+// before any is written, the sub-menus before the root. Gives the exit code (1 with the reason
+// on standard error, and nothing written), or TOOL_SPLIT_NOT_NEEDED.
+int tool_split_write(const std::string &into, const std::string &root_bytes, tool_split_kind kind,
+                     const std::string &dir_dos, const std::map<std::string, tool_split_tags> &tags,
+                     const std::vector<tool_scan_game> &added, const std::string &line_end,
+                     bool dry_run);
+
+// The sub-menu a command line opens: the directory of CALL \RUNBVANE.BAT DIR, upper case,
+// from the root (\MENUS\A-C); empty for any other line.
+std::string tool_split_submenu_of(const std::string &line);

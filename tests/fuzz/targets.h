@@ -22,6 +22,7 @@
 #include "app/settings.h"
 #include "app/main.h"
 #include "image.h"
+#include "import.h"
 #include "tool.h"
 #include "keyboard.h"
 #include "machine.h"
@@ -397,6 +398,34 @@ inline void session(const uint8_t *data, size_t size)
     machine_set_frame_handler(nullptr);
     if (chdir(home) != 0)
         std::abort();
+}
+
+// The readers of the front-ends' files: the first byte picks one (gamelist.xml, a LaunchBox
+// platform file, metadata.pegasus.txt, a .LSM), the rest is the file, read in a root whose
+// GAMES holds two game folders (one with an inner folder and a picture).
+inline void import(const uint8_t *data, size_t size)
+{
+    const std::string root = scratch() + "/import";
+    static const bool made = [&] {
+        std::filesystem::create_directories(root + "/GAMES/KEEN/KEEN4");
+        std::filesystem::create_directories(root + "/GAMES/DOOM");
+        std::filesystem::create_directories(root + "/Data/Platforms");
+        for (const char *f : {"/GAMES/KEEN/KEEN.EXE", "/GAMES/KEEN/KEEN4/KEEN4E.EXE",
+                              "/GAMES/KEEN/COVER.PNG", "/GAMES/DOOM/DOOM.EXE"})
+            file_write(root + f, reinterpret_cast<const uint8_t *>("x"), 1);
+        return true;
+    }();
+    (void)made;
+    if (size == 0)
+        return;
+    static const char *const NAMES[] = {"/GAMES/gamelist.xml", "/Data/Platforms/MS-DOS.xml",
+                                        "/GAMES/metadata.pegasus.txt", "/GAMES/KEEN.LSM"};
+    const std::string path = root + NAMES[data[0] % 4];
+    file_write(path, data + 1, size - 1);
+    import_set set;
+    std::string error;
+    const std::string real = std::filesystem::canonical(root).string();
+    import_file_read(path, {real, real + "/GAMES"}, &set, &error);
 }
 
 }   // namespace fuzz
