@@ -19,9 +19,11 @@ struct target {
 };
 
 const target TARGETS[] = {
-    {"database", fuzz::database}, {"settings", fuzz::settings}, {"filechr", fuzz::filechr},
-    {"b64read", fuzz::b64read},   {"script", fuzz::script},     {"session", fuzz::session},
-    {"image", fuzz::image},       {"scan", fuzz::scan},         {"import", fuzz::import},
+    {"database", fuzz::database}, {"settings", fuzz::settings},
+    {"filechr", fuzz::filechr},   {"b64read", fuzz::b64read},
+    {"script", fuzz::script},     {"session", fuzz::session},
+    {"image", fuzz::image},       {"scan", fuzz::scan},
+    {"import", fuzz::import},     {"window_conf", fuzz::window_conf},
 };
 
 std::vector<std::string> corpus_files(const char *name)

@@ -19,6 +19,7 @@
 #include "render/filechr.h"
 #include "core/menu.h"
 #include "script.h"
+#include "window_state.h"
 #include "app/settings.h"
 #include "app/main.h"
 #include "image.h"
@@ -158,6 +159,24 @@ inline void script(const uint8_t *data, size_t size)
     ::script out;
     std::string error;
     script_parse(text, &out, &error);
+}
+
+// The window host's reader of window.conf, which runbvane reads too; what it keeps must come
+// back the same from the file it writes.
+inline void window_conf(const uint8_t *data, size_t size)
+{
+    const std::string path = scratch() + "/window.conf";
+    file_write(path, data, size);
+    window_state state;
+    if (!window_state_read(path, &state))
+        return;
+    std::string why;
+    if (!window_state_write(path, state, &why))
+        std::abort();
+    window_state again;
+    if (!window_state_read(path, &again) || again.full_screen != state.full_screen ||
+        again.width != state.width || again.height != state.height)
+        std::abort();
 }
 
 // The tool's picture reader on a whole file (it knows a picture by its first bytes).
