@@ -42,22 +42,6 @@ bool is_plain_file(const fs::path &p)
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The names in dir (no . and ..); empty when it does not read.
-std::vector<std::string> names_in(const fs::path &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The entry of dir named name in any case: the exact one first. Empty when there is none.
 std::string name_in(const fs::path &dir, const std::string &name)
 {
@@ -65,7 +49,7 @@ std::string name_in(const fs::path &dir, const std::string &name)
     if (lstat((dir / name).c_str(), &st) == 0)
         return name;
     const std::string wanted = upper(name);
-    for (const std::string &n : names_in(dir)) {
+    for (const std::string &n : import_names_in(dir)) {
         if (upper(n) == wanted)
             return n;
     }
@@ -150,14 +134,6 @@ void field_follow(const import_entry &entry, const std::string &what, const std:
     *field = p.string();
 }
 
-std::string trimmed(const std::string &s)
-{
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The description in lines of at most width characters.
 std::vector<std::string> lines_wrapped(const std::string &text, size_t width, size_t most)
 {
@@ -218,11 +194,11 @@ void import_entry_take(const import_entry &entry, const import_place &place, imp
     if (g.where.empty())
         g.where = where;
     if (g.name.empty())
-        g.name = trimmed(entry.name);
+        g.name = import_text_trimmed(entry.name);
     // Front-ends give several genres in one field: "Action; Platform", "Action / Platform".
     if (g.genre.empty())
-        g.genre =
-            import_text_ascii(trimmed(entry.genre.substr(0, entry.genre.find_first_of(";,/"))));
+        g.genre = import_text_ascii(
+            import_text_trimmed(entry.genre.substr(0, entry.genre.find_first_of(";,/"))));
     g.favourite = g.favourite || entry.favourite;
     g.hidden = g.hidden || entry.hidden;
     if (g.notes.empty())
@@ -236,7 +212,7 @@ void import_entry_take(const import_entry &entry, const import_place &place, imp
     if (g.program.empty() && !program.empty()) {
         field_follow(entry, "program", program, place, games / folder, &g.program, set);
         if (!g.program.empty())
-            g.arguments = trimmed(entry.arguments);
+            g.arguments = import_text_trimmed(entry.arguments);
     }
 }
 
@@ -302,7 +278,7 @@ std::string import_folder_of(const import_place &place, const std::string &name)
 
 bool import_flag_of(const std::string &text)
 {
-    const std::string t = upper(trimmed(text));
+    const std::string t = upper(import_text_trimmed(text));
     return t == "TRUE" || t == "YES" || t == "1";
 }
 
@@ -330,13 +306,13 @@ std::vector<std::string> import_files_found(const import_place &place)
         const std::string appinfo = name_in(dir, "APPINFO");
         if (appinfo.empty() || !is_folder(dir / appinfo))
             return;
-        for (const std::string &n : names_in(dir / appinfo)) {
+        for (const std::string &n : import_names_in(dir / appinfo)) {
             if (ends_with(upper(n), ".LSM") && is_plain_file(dir / appinfo / n))
                 found.push_back((dir / appinfo / n).string());
         }
     };
     descriptions(root);
-    for (const std::string &folder : names_in(games)) {
+    for (const std::string &folder : import_names_in(games)) {
         if (folder[0] != '.' && is_folder(games / folder))
             descriptions(games / folder);
     }
@@ -385,4 +361,35 @@ bool import_file_read(const std::string &path, const import_place &place, import
     if (read)
         *set = std::move(copy);
     return read;
+}
+
+// These cannot fail; a directory that does not read has no names.
+std::string import_text_lower(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string import_text_trimmed(const std::string &s)
+{
+    const size_t first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> import_names_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,13 @@ void import_entry_take(const import_entry &entry, const import_place &place, imp
 // without, typographic quotes and dashes as ASCII ones, every run of white space one space,
 // other bytes left out.
 std::string import_text_ascii(const std::string &utf8);
+
+// s in lower case, and s without the white space (space, tab, CR, LF) at either end.
+std::string import_text_lower(std::string s);
+std::string import_text_trimmed(const std::string &s);
+
+// The names in dir (no . and ..), sorted; empty when it does not read.
+std::vector<std::string> import_names_in(const std::filesystem::path &dir);
 
 // The line of bytes that offset falls in, from 1.
 int import_line_of(const std::string &bytes, size_t offset);

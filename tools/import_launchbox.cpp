@@ -33,21 +33,6 @@ std::string upper(std::string s)
     return s;
 }
 
-std::vector<std::string> names_in(const fs::path &dir)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool is_folder(const fs::path &p)
 {
     struct stat st {};
@@ -56,7 +41,7 @@ bool is_folder(const fs::path &p)
 
 std::string entry_in(const fs::path &dir, const std::string &name)
 {
-    for (const std::string &n : names_in(dir)) {
+    for (const std::string &n : import_names_in(dir)) {
         if (upper(n) == upper(name))
             return n;
     }
@@ -81,7 +66,7 @@ struct image_index {
 
     void add_folder(const fs::path &dir, int rank, std::map<std::string, int> *ranks)
     {
-        for (const std::string &n : names_in(dir)) {
+        for (const std::string &n : import_names_in(dir)) {
             const fs::path p = dir / n;
             if (is_folder(p)) {
                 if (rank < 1000)

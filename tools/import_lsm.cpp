@@ -12,21 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string &s)
-{
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // Keywords that every game package has, which tell no genre.
 const char *const GENERIC_KEYWORDS[] = {"game", "games", "dos", "freedos", "fun", "play"};
 
@@ -37,11 +22,11 @@ std::string genre_of(const std::string &keywords)
         size_t end = keywords.find_first_of(",;", at);
         if (end == std::string::npos)
             end = keywords.size();
-        std::string k = trimmed(keywords.substr(at, end - at));
+        std::string k = import_text_trimmed(keywords.substr(at, end - at));
         at = end + 1;
         bool generic = k.empty();
         for (const char *g : GENERIC_KEYWORDS)
-            generic = generic || lower(k) == g;
+            generic = generic || import_text_lower(k) == g;
         if (!generic) {
             k[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
             return k;
@@ -83,11 +68,11 @@ bool import_lsm_read(const std::string &path, const std::string &bytes, const im
         std::string line = bytes.substr(at, end - at);
         at = end + 1;
         number++;
-        const std::string text = trimmed(line);
+        const std::string text = import_text_trimmed(line);
         if (text.empty())
             continue;
         if (!begun) {
-            if (lower(text).rfind("begin", 0) != 0) {
+            if (import_text_lower(text).rfind("begin", 0) != 0) {
                 *error = path + ":" + std::to_string(number) +
                          ": a package description starts with Begin3 (found \"" + text + "\")";
                 return false;
@@ -95,7 +80,7 @@ bool import_lsm_read(const std::string &path, const std::string &bytes, const im
             begun = true;
             continue;
         }
-        if (lower(text) == "end") {
+        if (import_text_lower(text) == "end") {
             ended = true;
             continue;
         }
@@ -110,8 +95,8 @@ bool import_lsm_read(const std::string &path, const std::string &bytes, const im
             value = nullptr;
             continue;
         }
-        key = lower(trimmed(line.substr(0, colon)));
-        const std::string v = trimmed(line.substr(colon + 1));
+        key = import_text_lower(import_text_trimmed(line.substr(0, colon)));
+        const std::string v = import_text_trimmed(line.substr(colon + 1));
         value = key == "title"         ? &e.name
                 : key == "description" ? &e.notes
                 : key == "keywords"    ? &keywords

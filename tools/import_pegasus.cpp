@@ -12,21 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string &s)
-{
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The picture keys of a game's assets, in the order one is taken.
 const char *const PICTURE_KEYS[] = {"assets.boxfront",   "assets.box_front",   "assets.titlescreen",
                                     "assets.screenshot", "assets.screenshots", "assets.logo"};
@@ -117,7 +102,7 @@ bool import_pegasus_read(const std::string &path, const std::string &bytes,
             line.pop_back();
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
             line.erase(0, 3);
-        const std::string text = trimmed(line);
+        const std::string text = import_text_trimmed(line);
         if (text.empty() || text[0] == '#')
             continue;
         if (line[0] == ' ' || line[0] == '\t') {
@@ -136,9 +121,9 @@ bool import_pegasus_read(const std::string &path, const std::string &bytes,
             continue;
         }
         key_end();
-        key = lower(trimmed(line.substr(0, colon)));
+        key = import_text_lower(import_text_trimmed(line.substr(0, colon)));
         key_line = number;
-        const std::string v = trimmed(line.substr(colon + 1));
+        const std::string v = import_text_trimmed(line.substr(colon + 1));
         if (!v.empty())
             value.push_back(v);
     }

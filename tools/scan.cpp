@@ -465,34 +465,6 @@ std::string block_of(const game &g, const std::string &e)
     return block + g.section + "---ENDGAME---" + e;
 }
 
-// The DOS folder a CD command line changes to, from the root, upper case, no backslash at the
-// end; empty for any other line. A relative path counts from the root, where the launcher's
-// batch file starts.
-std::string cd_target(const std::string &line)
-{
-    std::string u = upper(line);
-    size_t at = 0;
-    if (u.rfind("CHDIR", 0) == 0)
-        at = 5;
-    else if (u.rfind("CD", 0) == 0)
-        at = 2;
-    else
-        return "";
-    if (at < u.size() && u[at] != ' ' && u[at] != '\t' && u[at] != '\\' && u[at] != '.')
-        return "";
-    std::string path = u.substr(at);
-    path.erase(0, path.find_first_not_of(" \t"));
-    if (path.size() >= 2 && path[1] == ':')
-        path.erase(0, 2);
-    if (path.empty())
-        return "";
-    if (path[0] != '\\')
-        path = "\\" + path;
-    while (path.size() > 1 && path.back() == '\\')
-        path.pop_back();
-    return path;
-}
-
 bool is_at_or_below(const std::string &path, const std::string &folder)
 {
     return path == folder || path.rfind(folder + "\\", 0) == 0;
@@ -916,7 +888,7 @@ bool database_before_read(const char *into, database_before *out, std::string *e
     }
     for (const tool_database_line &l : lines) {
         if (l.role == TOOL_LINE_COMMAND) {
-            std::string target = cd_target(l.text);
+            std::string target = tool_cd_target(l.text);
             if (!target.empty())
                 out->present.push_back(target);
         }
@@ -1147,6 +1119,32 @@ void dosbox_settings_copy(const scan_options &o, const scan_found &found)
 }
 
 }   // namespace
+
+// Cannot fail: a line that is no CD gives the empty folder.
+std::string tool_cd_target(const std::string &line)
+{
+    std::string u = upper(line);
+    size_t at = 0;
+    if (u.rfind("CHDIR", 0) == 0)
+        at = 5;
+    else if (u.rfind("CD", 0) == 0)
+        at = 2;
+    else
+        return "";
+    if (at < u.size() && u[at] != ' ' && u[at] != '\t' && u[at] != '\\' && u[at] != '.')
+        return "";
+    std::string path = u.substr(at);
+    path.erase(0, path.find_first_not_of(" \t"));
+    if (path.size() >= 2 && path[1] == ':')
+        path.erase(0, 2);
+    if (path.empty())
+        return "";
+    if (path[0] != '\\')
+        path = "\\" + path;
+    while (path.size() > 1 && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
 
 // scan DIR [--into FILE] [--pictures PICDIR] [--dry-run]: gives 0 once the games are written
 // (to FILE or standard output; skipped folders named on standard error); 1 with the reason,

@@ -192,26 +192,6 @@ struct root_game {
     std::vector<std::string> cds;   // the DOS folders its CD lines change to
 };
 
-// The DOS folder a CD line changes to, upper case from the root; empty for other lines.
-std::string cd_of(const std::string &line)
-{
-    const std::string u = upper(line);
-    size_t at = u.rfind("CHDIR", 0) == 0 ? 5 : u.rfind("CD", 0) == 0 ? 2 : 0;
-    if (!at || (at < u.size() && !std::strchr(" \t\\.", u[at])))
-        return "";
-    std::string path = u.substr(at);
-    path.erase(0, path.find_first_not_of(" \t"));
-    if (path.size() >= 2 && path[1] == ':')
-        path.erase(0, 2);
-    if (path.empty())
-        return "";
-    if (path[0] != '\\')
-        path = "\\" + path;
-    while (path.size() > 1 && path.back() == '\\')
-        path.pop_back();
-    return path;
-}
-
 std::vector<root_game> root_games_of(const std::string &bytes)
 {
     std::vector<root_game> games;
@@ -228,7 +208,7 @@ std::vector<root_game> root_games_of(const std::string &bytes)
             const std::string opened = tool_split_submenu_of(l.text);
             if (!opened.empty() && g.opens.empty())
                 g.opens = opened;
-            const std::string cd = cd_of(l.text);
+            const std::string cd = tool_cd_target(l.text);
             if (!cd.empty())
                 g.cds.push_back(cd);
         }
@@ -616,7 +596,7 @@ bool tool_split_present(const std::string &into, const std::string &root_bytes,
     for (const submenu &s : submenus) {
         for (const tool_database_line &l : tool_database_lines(s.bytes)) {
             if (l.role == TOOL_LINE_COMMAND) {
-                const std::string cd = cd_of(l.text);
+                const std::string cd = tool_cd_target(l.text);
                 if (!cd.empty())
                     present->push_back(cd);
             }

@@ -187,3 +187,8 @@ int tool_split_write(const std::string &into, const std::string &root_bytes, too
 // The sub-menu a command line opens: the directory of CALL \RUNBVANE.BAT DIR, upper case,
 // from the root (\MENUS\A-C); empty for any other line.
 std::string tool_split_submenu_of(const std::string &line);
+
+// The DOS folder a CD or CHDIR command line changes to, from the root, upper case, with no
+// backslash at the end; empty for any other line. A relative path counts from the root, where
+// the launcher's batch file starts.
+std::string tool_cd_target(const std::string &line);
