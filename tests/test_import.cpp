@@ -23,14 +23,6 @@ command_result tool(const scratch_directory &dir, const std::string &arguments)
     return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
-void files_make(const scratch_directory &dir, const std::map<std::string, std::string> &files)
-{
-    for (const auto &[path, bytes] : files) {
-        fs::create_directories(fs::path(dir.path() + "/" + path).parent_path());
-        dir.write(path, bytes);
-    }
-}
-
 void picture_make(const scratch_directory &dir, const std::string &path, uint32_t rgb)
 {
     std::vector<uint8_t> pixels;

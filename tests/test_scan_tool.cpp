@@ -25,15 +25,6 @@ command_result tool(const scratch_directory &dir, const std::string &arguments)
     return command_run(dir, "timeout 60 '" BRIVANE_TOOL_PATH "' " + arguments);
 }
 
-// Files under the scratch directory: path -> contents.
-void files_make(const scratch_directory &dir, const std::map<std::string, std::string> &files)
-{
-    for (const auto &[path, bytes] : files) {
-        fs::create_directories(fs::path(dir.path() + "/" + path).parent_path());
-        dir.write(path, bytes);
-    }
-}
-
 // A solid picture of width x height in one colour, as a PNG at path under dir.
 void picture_make(const scratch_directory &dir, const std::string &path, int width, int height,
                   uint32_t rgb)

@@ -110,46 +110,54 @@ unsigned long convert_number_unsigned(const convert_number &number, bool *range_
     return number.negative ? 0UL - number.magnitude : number.magnitude;
 }
 
-long convert_text_to_long(const char *text, char **end, int base, int *error)
+namespace {
+
+// The number of text for strtol and strtoul: *error 0, or EINVAL for a base C does not know;
+// false with *end at text when no digit is there. Else *end (when not null) is set by the
+// caller from number->end, which then stands after the digits (at the x of a bare "0x").
+bool text_number_read(const char *text, char **end, int base, int *error, convert_number *number)
 {
     *error = 0;
-    convert_number number;
     bool bare_prefix = false;
     const char *start = text_skip_spaces(text);
-    if (!base_valid(base) || !convert_digits_read(start, 0, base, &number, &bare_prefix)) {
+    if (!base_valid(base) || !convert_digits_read(start, 0, base, number, &bare_prefix)) {
         if (!base_valid(base))
             *error = EINVAL;
         if (end)
             *end = const_cast<char *>(text);
-        return 0;
+        return false;
     }
+    if (bare_prefix)
+        number->end--;
+    return true;
+}
+
+}   // namespace
+
+long convert_text_to_long(const char *text, char **end, int base, int *error)
+{
+    convert_number number;
+    if (!text_number_read(text, end, base, error, &number))
+        return 0;
     bool range_error;
     long value = convert_number_signed(number, &range_error);
     if (range_error)
         *error = ERANGE;
     if (end)
-        *end = const_cast<char *>(bare_prefix ? number.end - 1 : number.end);
+        *end = const_cast<char *>(number.end);
     return value;
 }
 
 unsigned long convert_text_to_unsigned_long(const char *text, char **end, int base, int *error)
 {
-    *error = 0;
     convert_number number;
-    bool bare_prefix = false;
-    const char *start = text_skip_spaces(text);
-    if (!base_valid(base) || !convert_digits_read(start, 0, base, &number, &bare_prefix)) {
-        if (!base_valid(base))
-            *error = EINVAL;
-        if (end)
-            *end = const_cast<char *>(text);
+    if (!text_number_read(text, end, base, error, &number))
         return 0;
-    }
     bool range_error;
     unsigned long value = convert_number_unsigned(number, &range_error);
     if (range_error)
         *error = ERANGE;
     if (end)
-        *end = const_cast<char *>(bare_prefix ? number.end - 1 : number.end);
+        *end = const_cast<char *>(number.end);
     return value;
 }

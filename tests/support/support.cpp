@@ -162,3 +162,12 @@ int run_without_root(const std::function<int()> &body)
         return -1;
     return WEXITSTATUS(status);
 }
+
+void files_make(const scratch_directory &dir, const std::map<std::string, std::string> &files)
+{
+    for (const auto &[path, bytes] : files) {
+        std::filesystem::create_directories(
+            std::filesystem::path(dir.path() + "/" + path).parent_path());
+        dir.write(path, bytes);
+    }
+}

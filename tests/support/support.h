@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ struct command_result {
 // Runs command (shell syntax, already quoted) in directory dir, whose files stdout and stderr
 // receive the two streams.
 command_result command_run(const scratch_directory &dir, const std::string &command);
+
+// Files under the scratch directory, path -> contents, with the folders they need.
+void files_make(const scratch_directory &dir, const std::map<std::string, std::string> &files);
 
 // Runs body in a child process that has given up root (as the user nobody), since root writes
 // through a read-only bit. Gives body's exit code, or -1 when the child cannot give up root.
