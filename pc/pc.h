@@ -64,9 +64,133 @@ inline void pc_video_store_four(uint16_t offset, uint32_t value)
     for (int i = 0; i < 4; i++)
         pc_video_store(static_cast<uint16_t>(offset + i), static_cast<uint8_t>(value >> (8 * i)));
 }
+// count bytes of value from offset on; offsets wrap at 64 KiB. Each run that does not wrap is
+// four bytes a store by one string instruction, then the rest of it by another.
+inline void pc_video_fill(uint16_t offset, uint8_t value, uint32_t count)
+{
+    const uint32_t four = value * 0x01010101u;
+    while (count) {
+        const uint32_t run = count < 0x10000u - offset ? count : 0x10000u - offset;
+        void *to = reinterpret_cast<void *>(PC_VIDEO_WINDOW_ADDRESS + offset);
+        uint32_t n = run >> 2;
+        asm volatile("rep stosl" : "+D"(to), "+c"(n) : "a"(four) : "memory");
+        n = run & 3;
+        asm volatile("rep stosb" : "+D"(to), "+c"(n) : "a"(four) : "memory");
+        offset = static_cast<uint16_t>(offset + run);
+        count -= run;
+    }
+}
+// count bytes from offset from on, each loaded (filling the latches) and stored at the same
+// place from offset to on, in order; both wrap at 64 KiB. One string instruction a run.
+inline void pc_video_copy(uint16_t to, uint16_t from, uint32_t count)
+{
+    while (count) {
+        uint32_t run = count < 0x10000u - from ? count : 0x10000u - from;
+        if (run > 0x10000u - to)
+            run = 0x10000u - to;
+        void *d = reinterpret_cast<void *>(PC_VIDEO_WINDOW_ADDRESS + to);
+        const void *s = reinterpret_cast<const void *>(PC_VIDEO_WINDOW_ADDRESS + from);
+        uint32_t n = run;
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        to = static_cast<uint16_t>(to + run);
+        from = static_cast<uint16_t>(from + run);
+        count -= run;
+    }
+}
+// rows stores of Bytes (1 to 4) consecutive bytes down the window, the first at offset and
+// each next Step bytes further; row r's bytes, the lowest first, are source[r + i * Stride]
+// for i below Bytes, each through table[] when Through. Nothing may wrap: the last row ends
+// at 0x10000 at most. Two rows a turn of XLATs and byte moves, about three instructions a byte.
+#define BRIVANE_PC_ROW_4(S0, S1, S2, S3, D, D2, X)                                                 \
+    "movb " S3 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S2 ", %%al\n\t" X                         \
+    "shll $16, %%eax\n\tmovb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X      \
+    "movl %%eax, " D "\n\t"
+#define BRIVANE_PC_ROW_3(S0, S1, S2, S3, D, D2, X)                                                 \
+    "movb " S2 ", %%al\n\t" X "movb %%al, " D2 "\n\tmovb " S1 ", %%al\n\t" X                       \
+    "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
+#define BRIVANE_PC_ROW_2(S0, S1, S2, S3, D, D2, X)                                                 \
+    "movb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
+#define BRIVANE_PC_ROW_1(S0, S1, S2, S3, D, D2, X) "movb " S0 ", %%al\n\t" X "movb %%al, " D "\n\t"
+#define BRIVANE_PC_ROWS(ROW, X)                                                                    \
+    asm volatile(                                                                                  \
+        "shrl $1, %%ecx\n\tjnc 2f\n\t" ROW(                                                        \
+            "(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)", "(%%edi)", "2(%%edi)",   \
+            X) "incl %%esi\n\taddl %[step], %%edi\n"                                               \
+               "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                                               \
+               "1:\n\t" ROW("(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)",          \
+                            "(%%edi)", "2(%%edi)", X)                                              \
+                   ROW("1(%%esi)", "%c[u1](%%esi)", "%c[u2](%%esi)", "%c[u3](%%esi)",              \
+                       "%c[step](%%edi)", "%c[step2](%%edi)",                                      \
+                       X) "addl $2, %%esi\n\taddl %[steps], %%edi\n\tdecl %%ecx\n\tjnz 1b\n"       \
+                          "3:"                                                                     \
+        : "+S"(source), "+D"(to), "+c"(rows), "=&a"(scratch)                                       \
+        : "b"(table), [s1] "i"(Stride), [s2] "i"(2 * Stride), [s3] "i"(3 * Stride),                \
+          [u1] "i"(Stride + 1), [u2] "i"(2 * Stride + 1), [u3] "i"(3 * Stride + 1),                \
+          [step] "i"(Step), [step2] "i"(Step + 2), [steps] "i"(2 * Step)                           \
+        : "cc", "memory")
+template <int Bytes, bool Through, uint32_t Stride, uint32_t Step>
+inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32_t rows,
+                                  const uint8_t *table)
+{
+    static_assert(Bytes >= 1 && Bytes <= 4);
+    uint8_t *to = reinterpret_cast<uint8_t *>(PC_VIDEO_WINDOW_ADDRESS + offset);
+    uint32_t scratch;
+    if constexpr (Bytes == 4 && Through)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_4, "xlat\n\t");
+    else if constexpr (Bytes == 4)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_4, "");
+    else if constexpr (Bytes == 3 && Through)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_3, "xlat\n\t");
+    else if constexpr (Bytes == 3)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_3, "");
+    else if constexpr (Bytes == 2 && Through)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_2, "xlat\n\t");
+    else if constexpr (Bytes == 2)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_2, "");
+    else if constexpr (Through)
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_1, "xlat\n\t");
+    else
+        BRIVANE_PC_ROWS(BRIVANE_PC_ROW_1, "");
+}
+#undef BRIVANE_PC_ROWS
+#undef BRIVANE_PC_ROW_1
+#undef BRIVANE_PC_ROW_2
+#undef BRIVANE_PC_ROW_3
+#undef BRIVANE_PC_ROW_4
 #else
 void pc_video_store(uint16_t offset, uint8_t value);
 uint8_t pc_video_load(uint16_t offset);
+// count bytes of value from offset on; offsets wrap at 64 KiB.
+inline void pc_video_fill(uint16_t offset, uint8_t value, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++)
+        pc_video_store(static_cast<uint16_t>(offset + i), value);
+}
+// count bytes from offset from on, each loaded (filling the latches) and stored at the same
+// place from offset to on, in order; both wrap at 64 KiB.
+inline void pc_video_copy(uint16_t to, uint16_t from, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        const uint8_t value = pc_video_load(static_cast<uint16_t>(from + i));
+        pc_video_store(static_cast<uint16_t>(to + i), value);
+    }
+}
+// rows stores of Bytes (1 to 4) consecutive bytes down the window, the first at offset and
+// each next Step bytes further; row r's bytes, the lowest first, are source[r + i * Stride]
+// for i below Bytes, each through table[] when Through. Nothing may wrap: the last row ends
+// at 0x10000 at most.
+template <int Bytes, bool Through, uint32_t Stride, uint32_t Step>
+inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32_t rows,
+                                  const uint8_t *table)
+{
+    static_assert(Bytes >= 1 && Bytes <= 4);
+    for (uint32_t r = 0; r < rows; r++, offset = static_cast<uint16_t>(offset + Step)) {
+        for (int i = 0; i < Bytes; i++) {
+            const uint8_t v = source[r + i * Stride];
+            pc_video_store(static_cast<uint16_t>(offset + i), Through ? table[v] : v);
+        }
+    }
+}
 // Four consecutive bytes from offset on, the low byte of value first; offsets wrap at 64 KiB.
 inline void pc_video_store_four(uint16_t offset, uint32_t value)
 {

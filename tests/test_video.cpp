@@ -326,6 +326,60 @@ TEST_F(video_test, four_byte_stores_go_low_byte_first_and_wrap_at_the_end_of_the
     }
 }
 
+TEST_F(video_test, fills_wrap_and_copies_through_the_latches_move_all_four_planes)
+{
+    video_mode_modex_320_200(320);
+    video_modex_clear_all();
+    video_set_map_mask(0x03);
+    pc_video_fill(0xFFFE, 0x5A, 5);
+    for (uint16_t offset : {0xFFFE, 0xFFFF, 0x0000, 0x0001, 0x0002}) {
+        EXPECT_EQ(vga_plane_byte(0, offset), 0x5A) << offset;
+        EXPECT_EQ(vga_plane_byte(1, offset), 0x5A) << offset;
+        EXPECT_EQ(vga_plane_byte(2, offset), 0) << offset << ": only the planes of the mask";
+    }
+    EXPECT_EQ(vga_plane_byte(0, 0x0003), 0);
+
+    for (int plane = 0; plane < 4; plane++) {
+        video_set_map_mask(static_cast<uint8_t>(1 << plane));
+        pc_video_fill(0xFFFF, static_cast<uint8_t>(0x10 + plane), 2);
+    }
+    video_set_map_mask(0x0F);
+    video_set_write_mode_latches(1);
+    pc_video_copy(0x2000, 0xFFFF, 2);
+    video_set_write_mode_latches(0);
+    for (int plane = 0; plane < 4; plane++) {
+        EXPECT_EQ(vga_plane_byte(plane, 0x2000), 0x10 + plane);
+        EXPECT_EQ(vga_plane_byte(plane, 0x2001), 0x10 + plane);
+    }
+    pc_video_store(0x2002, 0x77);
+    EXPECT_EQ(vga_plane_byte(3, 0x2002), 0x77) << "write mode 0 again";
+}
+
+TEST_F(video_test, column_stores_take_every_strideth_byte_through_the_table)
+{
+    video_mode_modex_320_200(320);
+    video_modex_clear_all();
+    video_set_map_mask(0x01);
+    uint8_t source[3 * 10 + 3];
+    uint8_t table[256];
+    for (int i = 0; i < 256; i++)
+        table[i] = static_cast<uint8_t>(255 - i);
+    for (int i = 0; i < static_cast<int>(sizeof source); i++)
+        source[i] = static_cast<uint8_t>(i);
+    pc_video_store_column<3, true, 10, 80>(0x100, source, 3, table);
+    pc_video_store_column<2, false, 10, 80>(0x200, source, 3, nullptr);
+    for (int row = 0; row < 3; row++) {
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(vga_plane_byte(0, static_cast<uint16_t>(0x100 + 80 * row + i)),
+                      255 - (row + 10 * i))
+                << row << " " << i;
+        EXPECT_EQ(vga_plane_byte(0, static_cast<uint16_t>(0x100 + 80 * row + 3)), 0);
+        EXPECT_EQ(vga_plane_byte(0, static_cast<uint16_t>(0x200 + 80 * row)), row);
+        EXPECT_EQ(vga_plane_byte(0, static_cast<uint16_t>(0x201 + 80 * row)), row + 10);
+        EXPECT_EQ(vga_plane_byte(0, static_cast<uint16_t>(0x202 + 80 * row)), 0);
+    }
+}
+
 struct bit_operation_case {
     const char *name;
     void (*set)(int16_t enabled);

@@ -58,7 +58,8 @@ void gamepad_calibration_apply(brivane_menu *menu)
 
 // One frame of the main loop: input, fade, and while the menu shows, exactly one screen update
 // and draw (the program's is brivane_modex_draw_vram_target_page) into the hidden page, which
-// is then shown; in the black frame that sets the menu's mode the other page is drawn as well.
+// is then shown; in the black frame that sets the menu's mode the other page is given the same
+// picture.
 // Cannot fail; a failed batch write leaves the page undrawn and unshown.
 void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
 {
@@ -88,14 +89,11 @@ void brivane_frame_run(brivane_menu *menu, brivane_frame_draw draw)
     // the split line and a new display start would scroll that message away.
     if (menu->quit_requested)
         return;
-    // The frame that sets the menu's mode shows black: the page after it is drawn whole
-    // here too, so that in the next frame, which shows, it draws only what changed.
-    if (entering && menu->screen_state == SCREEN_STATE_FADE_IN_MENU) {
-        menu->vram_target_page ^= 1;
-        draw(menu);
-        menu->vram_target_page ^= 1;
-    }
     draw(menu);
+    // The frame that sets the menu's mode shows black: the page after it gets this one's picture
+    // here too, copied, so that in the next frame, which shows, it draws only what changed.
+    if (entering && menu->screen_state == SCREEN_STATE_FADE_IN_MENU)
+        brivane_modex_copy_vram_target_page_to_other(menu);
     brivane_modex_draw_status_bar_set_split_screen_registers(menu);
     brivane_modex_show_vram_target_page(menu);
     menu->vram_target_page ^= 1;

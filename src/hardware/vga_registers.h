@@ -45,6 +45,7 @@ constexpr uint8_t SEQUENCER_RESET_ASYNCHRONOUS = 0x01;   // 0 holds the sequence
 constexpr uint8_t SEQUENCER_MEMORY_MODE_CHAIN_4 = 0x08;
 constexpr uint8_t MISC_OUTPUT_CLOCK_SELECT = 0x0C;   // 00 selects the 25 MHz dot clock
 constexpr uint8_t GRAPHICS_MODE_READ_COMPARE = 0x08;
+constexpr uint8_t GRAPHICS_MODE_WRITE_LATCHES = 0x01;    // write mode 1 over write mode 0
 constexpr uint8_t CRTC_OVERFLOW_LINE_COMPARE_8 = 0x10;   // not covered by the write protect
 constexpr uint8_t CRTC_MAXIMUM_SCAN_LINE_LINE_COMPARE_9 = 0x40;
 constexpr uint8_t CRTC_VERTICAL_RETRACE_END_PROTECT = 0x80;   // locks CRTC registers 0 to 7

@@ -97,8 +97,7 @@ void video_modex_clear_all()
     indexed_write(SEQUENCER_INDEX, SEQUENCER_MAP_MASK, MAP_MASK_ALL_PLANES);
     pc_interrupts_enable();
     map_mask_written = MAP_MASK_ALL_PLANES;
-    for (uint32_t offset = 0; offset < WINDOW_BYTES; offset += 4)
-        pc_video_store_four_unwrapped(static_cast<uint16_t>(offset), 0);
+    pc_video_fill(0, 0, WINDOW_BYTES);
 }
 
 // Returns at the start of the next vertical retrace: a call made during a retrace first
@@ -213,6 +212,13 @@ void video_set_crtc_offset(uint8_t value)
 void video_set_read_mode_compare(int16_t enabled)
 {
     indexed_bit_set(GRAPHICS_INDEX, GRAPHICS_MODE, GRAPHICS_MODE_READ_COMPARE, enabled);
+}
+
+// Selects write mode 1 when enabled, each store putting the latches into the planes of the
+// map mask whatever its value; write mode 0 otherwise. Cannot fail.
+void video_set_write_mode_latches(int16_t enabled)
+{
+    indexed_bit_set(GRAPHICS_INDEX, GRAPHICS_MODE, GRAPHICS_MODE_WRITE_LATCHES, enabled);
 }
 
 // Chain-4 addressing on or off (off: each store goes to the planes of the map mask).

@@ -42,6 +42,7 @@ void video_set_line_compare(int16_t line, int16_t panning_reset);
 void video_set_pixel_panning_mode(int16_t enabled);
 void video_set_crtc_offset(uint8_t value);
 void video_set_read_mode_compare(int16_t enabled);
+void video_set_write_mode_latches(int16_t enabled);
 void video_set_chain_4(int16_t enabled);
 void video_set_crtc_write_protect(int16_t enabled);
 void video_set_sequencer_reset(int16_t sr_bit, int16_t ar_bit);

@@ -15,14 +15,24 @@ constexpr uint8_t PLANES_ODD = 0x0A;    // planes 1 and 3
 constexpr int QUAD_PIXELS = 4;
 constexpr uint16_t ROW_BYTES = MODEX_ROW_BYTES;
 
+// Rows this narrow cost less byte by byte than by a string instruction's setting up.
+constexpr int NARROW_COLUMNS = 6;
+
+void row_store(uint16_t address, int columns, uint8_t colour)
+{
+    if (columns >= NARROW_COLUMNS) {
+        pc_video_fill(address, colour, static_cast<uint32_t>(columns));
+        return;
+    }
+    for (int column = 0; column < columns; column++)
+        pc_video_store(static_cast<uint16_t>(address + column), colour);
+}
+
 // Like rows_store with the colour of each row alternating, first in the first row.
 void rows_store_alternating(uint16_t address, int rows, int columns, uint8_t first, uint8_t second)
 {
     for (int row = 0; row < rows; row++) {
-        const uint8_t colour = (row & 1) == 0 ? first : second;
-        uint16_t a = address;
-        for (int column = 0; column < columns; column++)
-            pc_video_store(a++, colour);
+        row_store(address, columns, (row & 1) == 0 ? first : second);
         address = static_cast<uint16_t>(address + ROW_BYTES);
     }
 }
@@ -31,12 +41,13 @@ void rows_store_alternating(uint16_t address, int rows, int columns, uint8_t fir
 // step bytes further. Offsets wrap at 64 KiB as the segment does.
 void rows_store(uint16_t address, int rows, uint16_t step, int columns, uint8_t colour)
 {
-    for (int row = 0; row < rows; row++) {
-        uint16_t a = address;
-        for (int column = 0; column < columns; column++)
-            pc_video_store(a++, colour);
-        address = static_cast<uint16_t>(address + step);
+    if (columns == 1) {
+        for (int row = 0; row < rows; row++, address = static_cast<uint16_t>(address + step))
+            pc_video_store(address, colour);
+        return;
     }
+    for (int row = 0; row < rows; row++, address = static_cast<uint16_t>(address + step))
+        row_store(address, columns, colour);
 }
 
 // One of the up to three column ranges a rectangle splits into: the partial quad at its left,

@@ -168,41 +168,69 @@ struct pixel_through_table {
     uint8_t operator()(uint8_t v) const { return table[v]; }
 };
 
-// The pixels of one plane of part: in a row they are consecutive bytes of the plane,
-// TILE_HEIGHT bytes apart in the picture, so four go out in one store. Column groups of four go
-// down the rows, with fewer values to keep at hand than whole rows would need; a group whose
-// rows do not reach the window's end needs no test for its wrap.
-template <typename Pixel>
-void plane_rows_copy(uint16_t address, const uint8_t *source, int rows, int columns, Pixel pixel)
+constexpr uint32_t PLANE_NEXT = TILE_HEIGHT * PLANES;   // the picture's next pixel in a plane
+
+// Column groups of up to four bytes of a plane, each down the rows of the part: in a row they
+// are consecutive bytes of the plane, TILE_HEIGHT bytes apart in the picture.
+template <bool Through>
+void plane_rows_copy_unwrapped(uint16_t address, const uint8_t *source, int rows, int columns,
+                               const uint8_t *table)
 {
-    constexpr int next = TILE_HEIGHT * PLANES;   // the picture's next pixel in this plane
-    constexpr uint32_t window_end = 0x10000;
-    const uint32_t span = static_cast<uint32_t>(rows - 1) * MODEX_ROW_BYTES;
+    constexpr uint32_t step = MODEX_ROW_BYTES;
+    const uint32_t n = static_cast<uint32_t>(rows);
+    int k = 0;
+    for (; k + 4 <= columns; k += 4)
+        pc_video_store_column<4, Through, PLANE_NEXT, step>(static_cast<uint16_t>(address + k),
+                                                            source + k * PLANE_NEXT, n, table);
+    const uint16_t a = static_cast<uint16_t>(address + k);
+    const uint8_t *s = source + k * PLANE_NEXT;
+    switch (columns - k) {
+    case 3: pc_video_store_column<3, Through, PLANE_NEXT, step>(a, s, n, table); break;
+    case 2: pc_video_store_column<2, Through, PLANE_NEXT, step>(a, s, n, table); break;
+    case 1: pc_video_store_column<1, Through, PLANE_NEXT, step>(a, s, n, table); break;
+    default: break;
+    }
+}
+
+// The pixels of one plane of part, in column groups of four down the rows; a part whose rows
+// reach the window's end goes byte group by byte group with the wrap.
+template <typename Pixel>
+void plane_rows_copy_wrapping(uint16_t address, const uint8_t *source, int rows, int columns,
+                              Pixel pixel)
+{
     int k = 0;
     for (; k + 4 <= columns; k += 4) {
-        const uint8_t *s = source + k * next;
+        const uint8_t *s = source + k * PLANE_NEXT;
         const uint8_t *const end = s + rows;
-        const uint32_t first = static_cast<uint16_t>(address + k);
-        if (first + span + 4 <= window_end) {
-            for (uint32_t a = first; s != end; s++, a += MODEX_ROW_BYTES)
-                pc_video_store_four_unwrapped(
-                    static_cast<uint16_t>(a),
-                    uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
-                        uint32_t{pixel(s[2 * next])} << 16 | uint32_t{pixel(s[3 * next])} << 24);
-        } else {
-            for (uint16_t a = static_cast<uint16_t>(first); s != end;
-                 s++, a = static_cast<uint16_t>(a + MODEX_ROW_BYTES))
-                pc_video_store_four(a, uint32_t{pixel(s[0])} | uint32_t{pixel(s[next])} << 8 |
-                                           uint32_t{pixel(s[2 * next])} << 16 |
-                                           uint32_t{pixel(s[3 * next])} << 24);
-        }
+        for (uint16_t a = static_cast<uint16_t>(address + k); s != end;
+             s++, a = static_cast<uint16_t>(a + MODEX_ROW_BYTES))
+            pc_video_store_four(a, uint32_t{pixel(s[0])} | uint32_t{pixel(s[PLANE_NEXT])} << 8 |
+                                       uint32_t{pixel(s[2 * PLANE_NEXT])} << 16 |
+                                       uint32_t{pixel(s[3 * PLANE_NEXT])} << 24);
     }
     for (; k < columns; k++) {
-        const uint8_t *s = source + k * next;
+        const uint8_t *s = source + k * PLANE_NEXT;
         const uint8_t *const end = s + rows;
         for (uint16_t a = static_cast<uint16_t>(address + k); s != end;
              s++, a = static_cast<uint16_t>(a + MODEX_ROW_BYTES))
             pc_video_store(a, pixel(*s));
+    }
+}
+
+void plane_rows_copy(uint16_t address, const uint8_t *source, int rows, int columns,
+                     const uint8_t *table)
+{
+    constexpr uint32_t window_end = 0x10000;
+    const uint32_t last = address + static_cast<uint32_t>(rows - 1) * MODEX_ROW_BYTES;
+    if (last + static_cast<uint32_t>(columns) <= window_end) {
+        if (table)
+            plane_rows_copy_unwrapped<true>(address, source, rows, columns, table);
+        else
+            plane_rows_copy_unwrapped<false>(address, source, rows, columns, nullptr);
+    } else if (table) {
+        plane_rows_copy_wrapping(address, source, rows, columns, pixel_through_table{table});
+    } else {
+        plane_rows_copy_wrapping(address, source, rows, columns, pixel_plain{});
     }
 }
 
@@ -223,10 +251,7 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
         const uint16_t address =
             static_cast<uint16_t>((origin + int32_t{part->y} * MODEX_ROW_PIXELS + first) >> 2);
         const uint8_t *source = picture + (first - tx) * TILE_HEIGHT + (part->y - ty);
-        if (table)
-            plane_rows_copy(address, source, part->h, columns, pixel_through_table{table});
-        else
-            plane_rows_copy(address, source, part->h, columns, pixel_plain{});
+        plane_rows_copy(address, source, part->h, columns, table);
     }
 }
 

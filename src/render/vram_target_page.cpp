@@ -149,8 +149,9 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
 
     invalidation_region2d_list_simplify(&dirty);
     for (const region2d &r : dirty.regions) {
-        if (drawable(r))
+        if (drawable(r)) {
             brivane_modex_draw_scrolling_screen(menu, &r);
+        }
     }
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
@@ -244,16 +245,20 @@ void brivane_modex_draw_vram_target_page(brivane_menu *menu)
     s->cursor_y = menu->scrolling_screen.cursor_y;
 }
 
-// Shows page vram_target_page at the scroll position, panned for the actions pane, or page 0
-// unscrolled for a null menu. The panning and the start address are set with interrupts off,
-// so that no interrupt falls between the two.
-void brivane_modex_show_vram_target_page(const brivane_menu *menu)
+namespace {
+
+// The first byte of page at the scroll position, panned for the actions pane, and the pixels
+// the display starts within it; page 0 unscrolled for a null menu.
+struct display_start {
+    uint16_t address;
+    int16_t panning;
+};
+
+display_start display_start_of(const brivane_menu *menu, int16_t page)
 {
-    int16_t page = 0;
     int32_t x = 0;
     int32_t y = 0;
     if (menu) {
-        page = menu->vram_target_page;
         x = menu->scrolling_screen.scroll_x;
         y = menu->scrolling_screen.scroll_y;
         if (menu->actions_pane.side == ACTIONS_PANE_SIDE_LEFT)
@@ -261,9 +266,41 @@ void brivane_modex_show_vram_target_page(const brivane_menu *menu)
         else if (menu->actions_pane.side == ACTIONS_PANE_SIDE_RIGHT)
             x += menu->actions_pane.slide;
     }
+    const int32_t base = page == 0 ? MODEX_PAGE_0_ORIGIN : MODEX_PAGE_1_ORIGIN;
+    return display_start{static_cast<uint16_t>(((base + y * MODEX_ROW_PIXELS + x) / 4) & 0xFFFF),
+                         static_cast<int16_t>(x & 3)};
+}
+
+}   // namespace
+
+// Gives the other page what page vram_target_page shows and its record: the bytes of the
+// picture the display would show copied through the latches (write mode 1, all planes), so
+// that one byte moved is four pixels. For the frame that draws both pages while the screen is
+// black. Leaves write mode 0 and all planes selected. Cannot fail.
+void brivane_modex_copy_vram_target_page_to_other(brivane_menu *menu)
+{
+    BRIVANE_ASSERT(menu);
+    const int16_t page = menu->vram_target_page != 0 ? 1 : 0;
+    const display_start from = display_start_of(menu, page);
+    const display_start to = display_start_of(menu, static_cast<int16_t>(page ^ 1));
+    // A panned display reaches one byte into the row after its last.
+    const uint32_t bytes =
+        uint32_t{SCREEN_VIEW_HEIGHT} * MODEX_ROW_BYTES + (from.panning != 0 ? 1 : 0);
+    video_set_map_mask(0x0F);
+    video_set_write_mode_latches(1);
+    pc_video_copy(to.address, from.address, bytes);
+    video_set_write_mode_latches(0);
+    menu->page_states[page ^ 1] = menu->page_states[page];
+}
+
+// Shows page vram_target_page at the scroll position, panned for the actions pane, or page 0
+// unscrolled for a null menu. The panning and the start address are set with interrupts off,
+// so that no interrupt falls between the two.
+void brivane_modex_show_vram_target_page(const brivane_menu *menu)
+{
+    const display_start start = display_start_of(menu, menu ? menu->vram_target_page : 0);
     pc_interrupts_disable();
-    video_set_horizontal_pixel_panning(static_cast<int16_t>((x & 3) * 2));
-    int32_t base = page == 0 ? MODEX_PAGE_0_ORIGIN : MODEX_PAGE_1_ORIGIN;
-    video_set_start_address(static_cast<uint16_t>(((base + y * 320 + x) / 4) & 0xFFFF));
+    video_set_horizontal_pixel_panning(static_cast<int16_t>(start.panning * 2));
+    video_set_start_address(start.address);
     pc_interrupts_enable();
 }
