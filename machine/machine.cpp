@@ -70,6 +70,8 @@ inline machine_state &state() { return the_machine; }
 
 uint64_t cpu_now_ns()
 {
+    if (!state().config.cpu_accounting)
+        return 0;
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);

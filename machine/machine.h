@@ -29,6 +29,10 @@ struct machine_config {
     bool adlib = true;       // an OPL2 card answers at 0x388
     bool joystick = false;   // a stick is connected to the game port
     bool sound = true;       // the card's sound is computed (else silence)
+    // The machine's own processor time is measured (machine_cpu_seconds): a benchmark's figure,
+    // off otherwise, since each reading of the process's CPU clock is a system call that sums
+    // every thread's time, several a frame.
+    bool cpu_accounting = false;
     std::string program_path = "C:\\BRIVANE.EXE";
 };
 
@@ -105,5 +109,5 @@ uint64_t machine_time_us();
 // Processor time (of the whole process's CPU clock) the machine has spent since power-on on
 // its own work at the frames: computing the sound and scanning out the pictures the host
 // asked for. Port dispatch, device registers and video memory access are not counted: they
-// run inside the program's time.
+// run inside the program's time. 0 unless the machine was powered on with cpu_accounting.
 double machine_cpu_seconds();

@@ -275,6 +275,7 @@ run_result session_run(const session_script &script, bool under_callgrind = fals
     std::remove("BRIVANE.INI");   // every run starts from the defaults, cursor at A1
     machine_config config;        // AdLib present, sound computed, as a capturing host runs it
     config.sound = !under_callgrind;
+    config.cpu_accounting = true;
     machine_power_on(config);
     run_state run;
     run.script = &script;
