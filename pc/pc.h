@@ -157,6 +157,60 @@ inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32
 #undef BRIVANE_PC_ROW_2
 #undef BRIVANE_PC_ROW_3
 #undef BRIVANE_PC_ROW_4
+// rows stores of Columns consecutive bytes down the window, the first at offset and each next
+// Step bytes further; byte k of row r is source[r + k * Stride], through table[] when Through.
+// Nothing may wrap. A picture's whole plane row, nineteen bytes, goes without a loop of its own,
+// two rows a turn.
+#define BRIVANE_PC_GROUP_4(A, B, C, D, X, S, T)                                                    \
+    "movb " #D "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\tmovb " #C "*%c[s]" S           \
+    "(%%esi), %%al\n\t" X "shll $16, %%eax\n\tmovb " #B "*%c[s]" S "(%%esi), %%al\n\t" X           \
+    "movb %%al, %%ah\n\tmovb " #A "*%c[s]" S "(%%esi), %%al\n\t" X "movl %%eax, " #A T             \
+    "(%%edi)\n\t"
+#define BRIVANE_PC_GROUP_3(A, B, C, X, S, T)                                                       \
+    "movb " #C "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, " #C T "(%%edi)\n\tmovb " #B           \
+    "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\tmovb " #A "*%c[s]" S                      \
+    "(%%esi), %%al\n\t" X "movw %%ax, " #A T "(%%edi)\n\t"
+#define BRIVANE_PC_PLANE_ROW(X, S, T)                                                              \
+    BRIVANE_PC_GROUP_4(0, 1, 2, 3, X, S, T)                                                        \
+    BRIVANE_PC_GROUP_4(4, 5, 6, 7, X, S, T)                                                        \
+    BRIVANE_PC_GROUP_4(8, 9, 10, 11, X, S, T) BRIVANE_PC_GROUP_4(12, 13, 14, 15, X, S, T)          \
+        BRIVANE_PC_GROUP_3(16, 17, 18, X, S, T)
+#define BRIVANE_PC_ROW_19(X)                                                                       \
+    asm volatile("shrl $1, %%ecx\n\tjnc 2f\n\t" BRIVANE_PC_PLANE_ROW(                              \
+                     X, "", "") "incl %%esi\n\taddl %[step], %%edi\n"                              \
+                                "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                              \
+                                "1:\n\t" BRIVANE_PC_PLANE_ROW(X, "", "") BRIVANE_PC_PLANE_ROW(     \
+                                    X, "+1", "+%c[step]") "addl $2, %%esi\n\taddl %[steps], "      \
+                                                          "%%edi\n\tdecl %%ecx\n\tjnz 1b\n"        \
+                                                          "3:"                                     \
+                 : "+S"(source), "+D"(to), "+c"(rows), "=&a"(scratch)                              \
+                 : "b"(table), [s] "i"(Stride), [step] "i"(Step), [steps] "i"(2 * Step)            \
+                 : "cc", "memory")
+template <int Columns, bool Through, uint32_t Stride, uint32_t Step>
+inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint32_t rows,
+                                   const uint8_t *table)
+{
+    if constexpr (Columns == 19) {
+        uint8_t *to = reinterpret_cast<uint8_t *>(PC_VIDEO_WINDOW_ADDRESS + offset);
+        uint32_t scratch;
+        if constexpr (Through)
+            BRIVANE_PC_ROW_19("xlat\n\t");
+        else
+            BRIVANE_PC_ROW_19("");
+    } else {
+        int k = 0;
+        for (; k + 4 <= Columns; k += 4)
+            pc_video_store_column<4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
+                                                            source + k * Stride, rows, table);
+        if constexpr (Columns % 4 != 0)
+            pc_video_store_column<Columns % 4, Through, Stride, Step>(
+                static_cast<uint16_t>(offset + k), source + k * Stride, rows, table);
+    }
+}
+#undef BRIVANE_PC_ROW_19
+#undef BRIVANE_PC_PLANE_ROW
+#undef BRIVANE_PC_GROUP_3
+#undef BRIVANE_PC_GROUP_4
 #else
 void pc_video_store(uint16_t offset, uint8_t value);
 uint8_t pc_video_load(uint16_t offset);
@@ -201,6 +255,21 @@ inline void pc_video_store_four(uint16_t offset, uint32_t value)
 inline void pc_video_store_four_unwrapped(uint16_t offset, uint32_t value)
 {
     pc_video_store_four(offset, value);
+}
+// rows stores of Columns consecutive bytes down the window, the first at offset and each next
+// Step bytes further; byte k of row r is source[r + k * Stride], through table[] when Through.
+// Nothing may wrap.
+template <int Columns, bool Through, uint32_t Stride, uint32_t Step>
+inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint32_t rows,
+                                   const uint8_t *table)
+{
+    int k = 0;
+    for (; k + 4 <= Columns; k += 4)
+        pc_video_store_column<4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
+                                                        source + k * Stride, rows, table);
+    if constexpr (Columns % 4 != 0)
+        pc_video_store_column<Columns % 4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
+                                                                  source + k * Stride, rows, table);
 }
 #endif
 

@@ -177,7 +177,12 @@ void plane_rows_copy_unwrapped(uint16_t address, const uint8_t *source, int rows
                                const uint8_t *table)
 {
     constexpr uint32_t step = MODEX_ROW_BYTES;
+    constexpr int whole = TILE_WIDTH / PLANES;   // a plane's columns of a whole tile
     const uint32_t n = static_cast<uint32_t>(rows);
+    if (columns == whole) {
+        pc_video_store_columns<whole, Through, PLANE_NEXT, step>(address, source, n, table);
+        return;
+    }
     int k = 0;
     for (; k + 4 <= columns; k += 4)
         pc_video_store_column<4, Through, PLANE_NEXT, step>(static_cast<uint16_t>(address + k),
@@ -382,6 +387,16 @@ void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu, con
     const int b = menu->scrolling_screen_tiles_bordered ? 1 : 0;
     const int gx = menu->scrolling_screen.grid_area.x;
     const int gy = menu->scrolling_screen.grid_area.y;
+    // A whole tile, as a reveal or a picture's change marks it: no gap or border pixel lies
+    // inside it but its corners, which the tile's own rounding draws last.
+    const int dx = region->x - gx;
+    const int dy = region->y - gy;
+    if (region->w == TILE_WIDTH && region->h == TILE_HEIGHT && dx >= 0 && dy >= 0 &&
+        dx % TILE_PITCH_X == 0 && dy % TILE_PITCH_Y == 0 && dx / TILE_PITCH_X < menu->db->grid_w &&
+        dy / TILE_PITCH_Y < menu->db->grid_h) {
+        tiles_draw(menu, region);
+        return;
+    }
     const int x_slot_column_draw_first = (region->x - (gx - b)) / TILE_PITCH_X;
     const int y_slot_row_draw_first = (region->y - (gy - b)) / TILE_PITCH_Y;
     BRIVANE_ASSERT(x_slot_column_draw_first >= 0);
