@@ -101,33 +101,40 @@ inline void pc_video_copy(uint16_t to, uint16_t from, uint32_t count)
 // each next Step bytes further; row r's bytes, the lowest first, are source[r + i * Stride]
 // for i below Bytes, each through table[] when Through. Nothing may wrap: the last row ends
 // at 0x10000 at most. Two rows a turn of XLATs and byte moves, about three instructions a byte.
+// clang-format off
 #define BRIVANE_PC_ROW_4(S0, S1, S2, S3, D, D2, X)                                                 \
-    "movb " S3 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S2 ", %%al\n\t" X                         \
-    "shll $16, %%eax\n\tmovb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X      \
-    "movl %%eax, " D "\n\t"
+    "movb " S3 ", %%al\n\t" X "movb %%al, %%ah\n\t"                                                \
+    "movb " S2 ", %%al\n\t" X "shll $16, %%eax\n\t"                                                \
+    "movb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\t"                                                \
+    "movb " S0 ", %%al\n\t" X "movl %%eax, " D "\n\t"
 #define BRIVANE_PC_ROW_3(S0, S1, S2, S3, D, D2, X)                                                 \
-    "movb " S2 ", %%al\n\t" X "movb %%al, " D2 "\n\tmovb " S1 ", %%al\n\t" X                       \
-    "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
+    "movb " S2 ", %%al\n\t" X "movb %%al, " D2 "\n\t"                                              \
+    "movb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\t"                                                \
+    "movb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
 #define BRIVANE_PC_ROW_2(S0, S1, S2, S3, D, D2, X)                                                 \
-    "movb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\tmovb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
-#define BRIVANE_PC_ROW_1(S0, S1, S2, S3, D, D2, X) "movb " S0 ", %%al\n\t" X "movb %%al, " D "\n\t"
+    "movb " S1 ", %%al\n\t" X "movb %%al, %%ah\n\t"                                                \
+    "movb " S0 ", %%al\n\t" X "movw %%ax, " D "\n\t"
+#define BRIVANE_PC_ROW_1(S0, S1, S2, S3, D, D2, X)                                                 \
+    "movb " S0 ", %%al\n\t" X "movb %%al, " D "\n\t"
 #define BRIVANE_PC_ROWS(ROW, X)                                                                    \
-    asm volatile(                                                                                  \
-        "shrl $1, %%ecx\n\tjnc 2f\n\t" ROW(                                                        \
-            "(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)", "(%%edi)", "2(%%edi)",   \
-            X) "incl %%esi\n\taddl %[step], %%edi\n"                                               \
-               "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                                               \
-               "1:\n\t" ROW("(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)",          \
-                            "(%%edi)", "2(%%edi)", X)                                              \
-                   ROW("1(%%esi)", "%c[u1](%%esi)", "%c[u2](%%esi)", "%c[u3](%%esi)",              \
-                       "%c[step](%%edi)", "%c[step2](%%edi)",                                      \
-                       X) "addl $2, %%esi\n\taddl %[steps], %%edi\n\tdecl %%ecx\n\tjnz 1b\n"       \
-                          "3:"                                                                     \
-        : "+S"(source), "+D"(to), "+c"(rows), "=&a"(scratch)                                       \
-        : "b"(table), [s1] "i"(Stride), [s2] "i"(2 * Stride), [s3] "i"(3 * Stride),                \
-          [u1] "i"(Stride + 1), [u2] "i"(2 * Stride + 1), [u3] "i"(3 * Stride + 1),                \
-          [step] "i"(Step), [step2] "i"(Step + 2), [steps] "i"(2 * Step)                           \
-        : "cc", "memory")
+    asm volatile("shrl $1, %%ecx\n\tjnc 2f\n\t"                                                    \
+                 ROW("(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)",                 \
+                     "(%%edi)", "2(%%edi)", X)                                                     \
+                 "incl %%esi\n\taddl %[step], %%edi\n"                                             \
+                 "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                                             \
+                 "1:\n\t"                                                                          \
+                 ROW("(%%esi)", "%c[s1](%%esi)", "%c[s2](%%esi)", "%c[s3](%%esi)",                 \
+                     "(%%edi)", "2(%%edi)", X)                                                     \
+                 ROW("1(%%esi)", "%c[u1](%%esi)", "%c[u2](%%esi)", "%c[u3](%%esi)",                \
+                     "%c[step](%%edi)", "%c[step2](%%edi)", X)                                     \
+                 "addl $2, %%esi\n\taddl %[steps], %%edi\n\tdecl %%ecx\n\tjnz 1b\n"                \
+                 "3:"                                                                              \
+                 : "+S"(source), "+D"(to), "+c"(rows), "=&a"(scratch)                              \
+                 : "b"(table), [s1] "i"(Stride), [s2] "i"(2 * Stride), [s3] "i"(3 * Stride),       \
+                   [u1] "i"(Stride + 1), [u2] "i"(2 * Stride + 1), [u3] "i"(3 * Stride + 1),       \
+                   [step] "i"(Step), [step2] "i"(Step + 2), [steps] "i"(2 * Step)                  \
+                 : "cc", "memory")
+// clang-format on
 template <int Bytes, bool Through, uint32_t Stride, uint32_t Step>
 inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32_t rows,
                                   const uint8_t *table)
@@ -161,31 +168,34 @@ inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32
 // Step bytes further; byte k of row r is source[r + k * Stride], through table[] when Through.
 // Nothing may wrap. A picture's whole plane row, nineteen bytes, goes without a loop of its own,
 // two rows a turn.
+// clang-format off
 #define BRIVANE_PC_GROUP_4(A, B, C, D, X, S, T)                                                    \
-    "movb " #D "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\tmovb " #C "*%c[s]" S           \
-    "(%%esi), %%al\n\t" X "shll $16, %%eax\n\tmovb " #B "*%c[s]" S "(%%esi), %%al\n\t" X           \
-    "movb %%al, %%ah\n\tmovb " #A "*%c[s]" S "(%%esi), %%al\n\t" X "movl %%eax, " #A T             \
-    "(%%edi)\n\t"
+    "movb " #D "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\t"                              \
+    "movb " #C "*%c[s]" S "(%%esi), %%al\n\t" X "shll $16, %%eax\n\t"                              \
+    "movb " #B "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\t"                              \
+    "movb " #A "*%c[s]" S "(%%esi), %%al\n\t" X "movl %%eax, " #A T "(%%edi)\n\t"
 #define BRIVANE_PC_GROUP_3(A, B, C, X, S, T)                                                       \
-    "movb " #C "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, " #C T "(%%edi)\n\tmovb " #B           \
-    "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\tmovb " #A "*%c[s]" S                      \
-    "(%%esi), %%al\n\t" X "movw %%ax, " #A T "(%%edi)\n\t"
+    "movb " #C "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, " #C T "(%%edi)\n\t"                   \
+    "movb " #B "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\t"                              \
+    "movb " #A "*%c[s]" S "(%%esi), %%al\n\t" X "movw %%ax, " #A T "(%%edi)\n\t"
 #define BRIVANE_PC_PLANE_ROW(X, S, T)                                                              \
-    BRIVANE_PC_GROUP_4(0, 1, 2, 3, X, S, T)                                                        \
-    BRIVANE_PC_GROUP_4(4, 5, 6, 7, X, S, T)                                                        \
+    BRIVANE_PC_GROUP_4(0, 1, 2, 3, X, S, T) BRIVANE_PC_GROUP_4(4, 5, 6, 7, X, S, T)                \
     BRIVANE_PC_GROUP_4(8, 9, 10, 11, X, S, T) BRIVANE_PC_GROUP_4(12, 13, 14, 15, X, S, T)          \
-        BRIVANE_PC_GROUP_3(16, 17, 18, X, S, T)
+    BRIVANE_PC_GROUP_3(16, 17, 18, X, S, T)
 #define BRIVANE_PC_ROW_19(X)                                                                       \
-    asm volatile("shrl $1, %%ecx\n\tjnc 2f\n\t" BRIVANE_PC_PLANE_ROW(                              \
-                     X, "", "") "incl %%esi\n\taddl %[step], %%edi\n"                              \
-                                "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                              \
-                                "1:\n\t" BRIVANE_PC_PLANE_ROW(X, "", "") BRIVANE_PC_PLANE_ROW(     \
-                                    X, "+1", "+%c[step]") "addl $2, %%esi\n\taddl %[steps], "      \
-                                                          "%%edi\n\tdecl %%ecx\n\tjnz 1b\n"        \
-                                                          "3:"                                     \
+    asm volatile("shrl $1, %%ecx\n\tjnc 2f\n\t"                                                    \
+                 BRIVANE_PC_PLANE_ROW(X, "", "")                                                   \
+                 "incl %%esi\n\taddl %[step], %%edi\n"                                             \
+                 "2:\n\ttestl %%ecx, %%ecx\n\tjz 3f\n"                                             \
+                 "1:\n\t"                                                                          \
+                 BRIVANE_PC_PLANE_ROW(X, "", "")                                                   \
+                 BRIVANE_PC_PLANE_ROW(X, "+1", "+%c[step]")                                        \
+                 "addl $2, %%esi\n\taddl %[steps], %%edi\n\tdecl %%ecx\n\tjnz 1b\n"                \
+                 "3:"                                                                              \
                  : "+S"(source), "+D"(to), "+c"(rows), "=&a"(scratch)                              \
                  : "b"(table), [s] "i"(Stride), [step] "i"(Step), [steps] "i"(2 * Step)            \
                  : "cc", "memory")
+// clang-format on
 template <int Columns, bool Through, uint32_t Stride, uint32_t Step>
 inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint32_t rows,
                                    const uint8_t *table)
