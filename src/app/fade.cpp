@@ -127,16 +127,14 @@ void brivane_opening_animation_update(brivane_menu *menu)
                     sizeof menu->scrolling_screen.reveal_levels);
         return;
     }
-    for (int c = 0; c < DATABASE_GRID_COLUMNS; c++) {
-        for (int r = 0; r < DATABASE_GRID_ROWS; r++) {
-            int32_t level =
-                REVEAL_PER_FRAME * frame - REVEAL_DELAY_PER_COLUMN * c - REVEAL_DELAY_PER_ROW * r;
-            if (level < 0)
-                level = 0;
-            if (level > REVEAL_LEVEL_FULL)
-                level = REVEAL_LEVEL_FULL;
-            menu->scrolling_screen.reveal_levels[c][r] = static_cast<uint8_t>(level);
-        }
+    int32_t column_level = REVEAL_PER_FRAME * frame;
+    for (int c = 0; c < DATABASE_GRID_COLUMNS; c++, column_level -= REVEAL_DELAY_PER_COLUMN) {
+        uint8_t *levels = menu->scrolling_screen.reveal_levels[c];
+        int32_t level = column_level;
+        for (int r = 0; r < DATABASE_GRID_ROWS; r++, level -= REVEAL_DELAY_PER_ROW)
+            levels[r] = static_cast<uint8_t>(level < 0                   ? 0
+                                             : level > REVEAL_LEVEL_FULL ? REVEAL_LEVEL_FULL
+                                                                         : level);
     }
 }
 

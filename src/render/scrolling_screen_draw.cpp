@@ -261,13 +261,13 @@ void tile_picture_copy(const brivane_menu *menu, const region2d *part, int tx, i
 }
 
 // The tile's four corner pixels that part includes: the border's colours when bordered
-// (bottom-right its own), else the background under them.
+// (bottom-right its own), else the background under them. A column's two share a plane.
 void tile_corners_round(const brivane_menu *menu, const region2d *part, int tx, int ty)
 {
     const int xs[2] = {tx, tx + TILE_WIDTH - 1};
     const int ys[2] = {ty, ty + TILE_HEIGHT - 1};
-    for (int b = 0; b < 2; b++) {
-        for (int a = 0; a < 2; a++) {
+    for (int a = 0; a < 2; a++) {
+        for (int b = 0; b < 2; b++) {
             const int x = xs[a];
             const int y = ys[b];
             if (x < part->x || x >= right_of(*part) || y < part->y || y >= bottom_of(*part))

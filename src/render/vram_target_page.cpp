@@ -149,9 +149,8 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
 
     invalidation_region2d_list_simplify(&dirty);
     for (const region2d &r : dirty.regions) {
-        if (drawable(r)) {
+        if (drawable(r))
             brivane_modex_draw_scrolling_screen(menu, &r);
-        }
     }
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
