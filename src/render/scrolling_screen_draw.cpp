@@ -135,24 +135,23 @@ void borders_horizontal_draw(const brivane_menu *menu, const region2d *zone, int
     }
     if (!rounded)
         return;
-    for (int j = j0; j <= j1; j++) {
+    // Each pixel the background's colour at its place, as the checkered fill would give it.
+    // The pitch is a whole number of quads, so a column of the blocks is in one plane in every
+    // box: the blocks go column by column through all the boxes, a plane selected four times.
+    constexpr int block_columns[2 * ROUNDED_CORNER] = {0, 1, BORDER_BOX_RIGHT - 1,
+                                                       BORDER_BOX_RIGHT};
+    constexpr int block_rows[2 * ROUNDED_CORNER] = {0, 1, BORDER_BOX_BOTTOM - 1, BORDER_BOX_BOTTOM};
+    for (int dx : block_columns) {
         for (int i = i0; i <= i1; i++) {
-            const int bx = gx - 1 + TILE_PITCH_X * i;
-            const int by = gy - 1 + TILE_PITCH_Y * j;
-            const int corner_x[2] = {bx, bx + BORDER_BOX_RIGHT + 1 - ROUNDED_CORNER};
-            const int corner_y[2] = {by, by + BORDER_BOX_BOTTOM + 1 - ROUNDED_CORNER};
-            for (int cy : corner_y) {
-                for (int cx : corner_x) {
-                    // Four pixels at most, each the background's colour at its place, as
-                    // the checkered fill would give them: a column's two share a plane.
-                    for (int x = cx; x < cx + ROUNDED_CORNER; x++) {
-                        if (x < zone->x || x >= right_of(*zone))
-                            continue;
-                        for (int y = cy; y < cy + ROUNDED_CORNER; y++) {
-                            if (y >= zone->y && y < bottom_of(*zone))
-                                pixel_draw(menu, x, y, background_at(menu, x, y));
-                        }
-                    }
+            const int x = gx - 1 + TILE_PITCH_X * i + dx;
+            if (x < zone->x || x >= right_of(*zone))
+                continue;
+            for (int j = j0; j <= j1; j++) {
+                const int by = gy - 1 + TILE_PITCH_Y * j;
+                for (int dy : block_rows) {
+                    const int y = by + dy;
+                    if (y >= zone->y && y < bottom_of(*zone))
+                        pixel_draw(menu, x, y, background_at(menu, x, y));
                 }
             }
         }
