@@ -246,6 +246,18 @@ TEST_F(dos_build, the_32_bit_library_formats_scans_divides_and_merges_its_heap)
     EXPECT_EQ(errorlevel_read(dos.dos), 0);
 }
 
+// The video window's string and XLAT stores as BRIVANE.EXE has them (the virtual PC has plain
+// loops in their place): every width, plain and through a table, at row counts around the
+// turns of their loops, and a fill and a copy across the window's end, against plain loops.
+TEST_F(dos_build, the_video_windows_string_and_table_stores_match_plain_loops)
+{
+    dos_directory dos;
+    fs::copy_file(FAULT, dos.dos + "/FAULT.EXE");
+    dos.run({.autoexec = errorlevel_lines("FAULT VIDEO > OUT.TXT")});
+    EXPECT_EQ(dos.read("OUT.TXT"), "fault VIDEO\r\nvideo ok\r\n");
+    EXPECT_EQ(errorlevel_read(dos.dos), 0);
+}
+
 // The xdotool name of each key the rows below use, and its name in an input script.
 std::string script_name(const std::string &key)
 {

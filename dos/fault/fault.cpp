@@ -1,6 +1,7 @@
 // fault: FAULT.EXE, the loader's own test program on dos/ in place of the menu. Its argument
 // names the case: DIVIDE, OPCODE, PROTECTION (CPU exceptions), KEYS (scan bytes into KEYS.TXT
-// until Esc comes up, while real-mode calls run) or LIBRARY (the C library's 32-bit cases).
+// until Esc comes up, while real-mode calls run), LIBRARY (the C library's 32-bit cases) or
+// VIDEO (the platform's string and XLAT stores into the video window against plain loops).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,96 @@ int library_run()
     return 0;
 }
 
+// The stores of one case into the window (mode 0x13: a byte of the window is a pixel) and the
+// same bytes by plain loops into memory; the first offset where the two differ, or -1.
+constexpr uint32_t WINDOW = 0x10000;
+constexpr uint32_t COLUMN_STRIDE = 144;   // as the tiles' planes lie in a picture
+constexpr uint32_t COLUMN_STEP = 80;
+uint8_t expected[WINDOW];
+uint8_t picture[19 * COLUMN_STRIDE + 64];
+uint8_t table[256];
+
+long window_differs()
+{
+    for (uint32_t i = 0; i < WINDOW; i++)
+        if (pc_video_load(static_cast<uint16_t>(i)) != expected[i])
+            return static_cast<long>(i);
+    return -1;
+}
+
+void window_clear()
+{
+    for (uint32_t i = 0; i < WINDOW; i++) {
+        pc_video_store(static_cast<uint16_t>(i), 0);
+        expected[i] = 0;
+    }
+}
+
+template <int Bytes, bool Through> void column_expect(uint16_t offset, uint32_t rows)
+{
+    for (uint32_t r = 0; r < rows; r++)
+        for (int i = 0; i < Bytes; i++) {
+            const uint8_t v = picture[r + i * COLUMN_STRIDE];
+            expected[(offset + r * COLUMN_STEP + i) & 0xFFFF] = Through ? table[v] : v;
+        }
+}
+
+// Every width of the column stores, plain and through the table, at row counts around the
+// turns of their loops; a fill and a copy across the window's end.
+int video_run()
+{
+    for (int i = 0; i < static_cast<int>(sizeof picture); i++)
+        picture[i] = static_cast<uint8_t>(i * 7 + i / 13);
+    for (int i = 0; i < 256; i++)
+        table[i] = static_cast<uint8_t>(255 - i / 2);
+    pc_bios_set_video_mode(0x13);
+    long differs = -1;
+    int failed_case = 0;
+    const uint32_t row_counts[] = {1, 2, 3, 4, 5, 36};
+    int number = 0;
+    for (uint32_t rows : row_counts) {
+        window_clear();
+        uint16_t at = static_cast<uint16_t>(0x100 + rows);
+        pc_video_store_column<1, false, COLUMN_STRIDE, COLUMN_STEP>(at, picture, rows, table);
+        column_expect<1, false>(at, rows);
+        pc_video_store_column<2, true, COLUMN_STRIDE, COLUMN_STEP>(at + 4, picture, rows, table);
+        column_expect<2, true>(static_cast<uint16_t>(at + 4), rows);
+        pc_video_store_column<3, false, COLUMN_STRIDE, COLUMN_STEP>(at + 8, picture, rows, table);
+        column_expect<3, false>(static_cast<uint16_t>(at + 8), rows);
+        pc_video_store_column<3, true, COLUMN_STRIDE, COLUMN_STEP>(at + 12, picture, rows, table);
+        column_expect<3, true>(static_cast<uint16_t>(at + 12), rows);
+        pc_video_store_column<4, false, COLUMN_STRIDE, COLUMN_STEP>(at + 16, picture, rows, table);
+        column_expect<4, false>(static_cast<uint16_t>(at + 16), rows);
+        pc_video_store_column<4, true, COLUMN_STRIDE, COLUMN_STEP>(at + 21, picture, rows, table);
+        column_expect<4, true>(static_cast<uint16_t>(at + 21), rows);
+        pc_video_store_columns<19, false, COLUMN_STRIDE, COLUMN_STEP>(at + 0x4000, picture, rows,
+                                                                      table);
+        column_expect<19, false>(static_cast<uint16_t>(at + 0x4000), rows);
+        pc_video_store_columns<19, true, COLUMN_STRIDE, COLUMN_STEP>(at + 0x8000, picture, rows,
+                                                                     table);
+        column_expect<19, true>(static_cast<uint16_t>(at + 0x8000), rows);
+        number++;
+        if (differs < 0 && (differs = window_differs()) >= 0)
+            failed_case = number;
+    }
+    window_clear();
+    pc_video_fill(0xFFFA, 0x5A, 9);
+    for (uint32_t i = 0; i < 9; i++)
+        expected[(0xFFFA + i) & 0xFFFF] = 0x5A;
+    pc_video_copy(0x2001, 0xFFFB, 7);
+    for (uint32_t i = 0; i < 7; i++)
+        expected[0x2001 + i] = expected[(0xFFFB + i) & 0xFFFF];
+    number++;
+    if (differs < 0 && (differs = window_differs()) >= 0)
+        failed_case = number;
+    pc_bios_set_video_mode(0x03);
+    if (differs >= 0)
+        std::printf("video case %d differs at %05lX\r\n", failed_case, differs);
+    else
+        std::printf("video ok\r\n");
+    return 0;
+}
+
 }   // namespace
 
 int brivane_main(int argc, char **argv)
@@ -117,5 +208,7 @@ int brivane_main(int argc, char **argv)
         return keys_run();
     if (std::strcmp(what, "LIBRARY") == 0)
         return library_run();
+    if (std::strcmp(what, "VIDEO") == 0)
+        return video_run();
     return 1;
 }
