@@ -74,16 +74,21 @@ struct cursor_redraw {
     region2d box;
     bool changed;     // it moved or changed its blink phase since the page showed it
     bool erase_old;   // the page shows the old box, whose ring then goes
+    // The cursor as it is now stores every pixel of the ring the old box covered that a cursor
+    // ever stores: the box is where it was and both its outlines are drawn (the corners a
+    // rounded outline leaves out no cursor at that place draws).
+    bool covers_old_ring;
     area_draw under;
     area_draw cursor;
 };
 
-// When the cursor changed, draws again what lies under the ring its old box covered; then the
-// cursor, when it changed or something of the dirty list overlaps its box. Cut to view.
+// When the cursor changed, draws again what lies under the ring its old box covered, unless the
+// cursor now covers it; then the cursor, when it changed or something of the dirty list
+// overlaps its box. Cut to view.
 void cursor_redraw_run(const brivane_menu *menu, const cursor_redraw &c, const region2d &view,
                        const invalidation_region2d_list *dirty)
 {
-    if (c.changed && c.erase_old) {
+    if (c.changed && c.erase_old && !c.covers_old_ring) {
         ring_strips ring;
         const int n = ring_cut(ring, c.old_box, view);
         for (int i = 0; i < n; i++)
@@ -155,11 +160,17 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
     const bool moved = s->cursor_x != screen.cursor_x || s->cursor_y != screen.cursor_y;
+    const bool light = phase == 2;
+    const bool both_outlines = (light ? menu->colour_scrolling_screen_cursor_interior_light
+                                      : menu->colour_scrolling_screen_cursor_interior_dark) !=
+                               (light ? menu->colour_scrolling_screen_cursor_exterior_light
+                                      : menu->colour_scrolling_screen_cursor_exterior_dark);
     const cursor_redraw cursor{
         region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
         region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
         moved || s->cursor_phase_drawn != phase,
         true,
+        !moved && both_outlines,
         brivane_modex_draw_scrolling_screen,
         brivane_modex_draw_scrolling_screen_cursor,
     };
@@ -204,11 +215,17 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_actions_pane_cursor_phase(menu));
     const bool moved = s->pane_cursor_y != pane.cursor_y || s->pane_cursor_h != pane.cursor_h;
+    const bool light = phase == 2;
+    const bool both_outlines = (light ? menu->colour_actions_pane_cursor_interior_light
+                                      : menu->colour_actions_pane_cursor_interior_dark) !=
+                               (light ? menu->colour_actions_pane_cursor_exterior_light
+                                      : menu->colour_actions_pane_cursor_exterior_dark);
     const cursor_redraw cursor{
         pane_cursor_box(pane, s->pane_cursor_y, s->pane_cursor_h),
         pane_cursor_box(pane, pane.cursor_y, pane.cursor_h),
         moved || s->pane_cursor_phase_drawn != phase,
         s->pane_region.w != 0,
+        !moved && both_outlines,
         brivane_modex_draw_actions_pane,
         brivane_modex_draw_actions_pane_cursor,
     };
