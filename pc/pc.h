@@ -18,6 +18,18 @@ inline void pc_port_write(uint16_t port, uint8_t value)
     else
         asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
 }
+// first to port, then second to port + 1 (an index register and its data): one 16-bit OUT
+// for the ports the platform does not watch, so that nothing can fall between the two.
+inline void pc_port_write_pair(uint16_t port, uint8_t first, uint8_t second)
+{
+    if (port == 0x20 || port == 0x388 || port == 0x3C8) {
+        pc_port_write(port, first);
+        pc_port_write(static_cast<uint16_t>(port + 1), second);
+        return;
+    }
+    const uint16_t both = static_cast<uint16_t>(first | second << 8);
+    asm volatile("outw %0, %1" : : "a"(both), "Nd"(port));
+}
 // count bytes from values to one port, in order, by one string instruction.
 void pc_port_write_bytes_watched(uint16_t port, const uint8_t *values, uint32_t count);
 inline void pc_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count)
@@ -26,6 +38,12 @@ inline void pc_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t c
 }
 #else
 void pc_port_write(uint16_t port, uint8_t value);
+// first to port, then second to port + 1 (an index register and its data).
+inline void pc_port_write_pair(uint16_t port, uint8_t first, uint8_t second)
+{
+    pc_port_write(port, first);
+    pc_port_write(static_cast<uint16_t>(port + 1), second);
+}
 // count bytes from values to one port, in order.
 inline void pc_port_write_bytes(uint16_t port, const uint8_t *values, uint32_t count)
 {

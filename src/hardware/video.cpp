@@ -29,8 +29,7 @@ uint16_t map_mask_written = MAP_MASK_UNKNOWN;
 // these, so that no handler runs between the index and the data access.
 void indexed_write(uint16_t index_port, uint8_t index, uint8_t value)
 {
-    pc_port_write(index_port, index);
-    pc_port_write(static_cast<uint16_t>(index_port + 1), value);
+    pc_port_write_pair(index_port, index, value);
 }
 
 void indexed_update(uint16_t index_port, uint8_t index, uint8_t mask, uint8_t bits)
