@@ -431,6 +431,28 @@ TEST_F(frame_test, a_still_cursor_is_drawn_where_the_view_scrolls_onto_it)
     }
 }
 
+// The page that lags a frame takes from the other page what that one drew of the strips since:
+// not where either page's cursor box lies, which there shows another cursor than this frame's.
+// The cursor's box goes right with the view, its right side in the strips at the view's right
+// edge, and up and down at its own speed.
+TEST_F(frame_test, a_cursor_moving_through_the_strips_the_view_exposes_leaves_no_ring_behind)
+{
+    collection(6, 5);
+    cursor_on(3, 1);
+    brivane_scrolling_screen &s = menu->scrolling_screen;
+    s.cursor_x = static_cast<int16_t>(320 - 80);
+    // Both pages settled: the first frame of each had no room for all its tiles.
+    for (int f = 0; f < 4; f++)
+        frame_checked();
+    for (int f = 0; f < 24; f++) {
+        s.scroll_x = static_cast<int16_t>(s.scroll_x + 3);
+        s.cursor_x = static_cast<int16_t>(s.cursor_x + 3);
+        s.cursor_y = static_cast<int16_t>(s.cursor_y + ((f / 4) % 2 == 0 ? 5 : -5));
+        s.cursor_frame++;
+        frame_checked();
+    }
+}
+
 TEST_F(frame_test, a_record_without_a_database_fails_its_assertion)
 {
     brivane_database_free(menu->db);

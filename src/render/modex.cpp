@@ -222,6 +222,26 @@ void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_
     rows_store(static_cast<uint16_t>(first >> 2), clipped_b - clipped_t, ROW_BYTES, 1, colour);
 }
 
+void brivane_modex_copy_rectangle(int16_t page, int16_t from_page, const region2d *region)
+{
+    BRIVANE_ASSERT(region);
+    BRIVANE_ASSERT(region->w > 0);
+    BRIVANE_ASSERT(region->h > 0);
+    const quad_parts split = rectangle_split(page, region);
+    const uint16_t from_offset = static_cast<uint16_t>(
+        (brivane_modex_page_origin(from_page) - brivane_modex_page_origin(page)) >> 2);
+    video_set_write_mode_latches(1);
+    for (int i = 0; i < split.count; i++) {
+        const quad_part &part = split.parts[i];
+        video_set_map_mask(part.mask);
+        uint16_t to = part.address;
+        for (int row = 0; row < split.h; row++, to = static_cast<uint16_t>(to + ROW_BYTES))
+            pc_video_copy(to, static_cast<uint16_t>(to + from_offset),
+                          static_cast<uint32_t>(part.columns));
+    }
+    video_set_write_mode_latches(0);
+}
+
 // Draws pixel (x, y) of target page in colour, unclipped: one map-mask write at most and
 // one store, as the flat fill of the pixel makes them. Cannot fail.
 void brivane_modex_draw_pixel(int16_t page, int16_t x, int16_t y, uint8_t colour)

@@ -16,6 +16,12 @@ void brivane_modex_draw_filled_rectangle_checkered(int16_t page, uint8_t colour_
 void brivane_modex_draw_hline_clipped(int16_t page, int16_t l, int16_t r, int16_t y, uint8_t colour,
                                       const region2d *region);
 void brivane_modex_draw_pixel(int16_t page, int16_t x, int16_t y, uint8_t colour);
+
+// Gives region (not empty) of target page the pixels the same region of from_page holds, through
+// the VGA's latches (write mode 1): one byte moved is four pixels, the partial quads at the
+// edges through the map mask. Write mode 0 is selected after it; the map mask is left at the
+// last part's planes. Cannot fail.
+void brivane_modex_copy_rectangle(int16_t page, int16_t from_page, const region2d *region);
 void brivane_modex_draw_vline_clipped(int16_t page, int16_t x, int16_t t, int16_t b, uint8_t colour,
                                       const region2d *region);
 

@@ -7,6 +7,7 @@
 
 #include "assertion.h"
 #include "render/actions_pane_draw.h"
+#include "render/modex.h"
 #include "render/screen_layout.h"
 #include "render/scrolling_screen_draw.h"
 #include "pc.h"
@@ -112,6 +113,58 @@ void slot_span(int origin, int pitch, int size, int first, int end, int count, i
         *to = count - 1;
 }
 
+// Whether the other page shows the grid in part as this frame would draw it: part lies in the
+// grid it showed, clear of the cursor box it drew and of this frame's, over tiles at the levels
+// it drew them at.
+bool other_page_shows(const brivane_menu *menu, const page_state *other, const region2d &part,
+                      const region2d &cursor_box)
+{
+    const brivane_scrolling_screen &screen = menu->scrolling_screen;
+    region2d overlap;
+    const region2d other_cursor =
+        region2d_make(other->cursor_x, other->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
+    if (region2d_intersection(&overlap, &part, &cursor_box) ||
+        region2d_intersection(&overlap, &part, &other_cursor))
+        return false;
+    int x0, x1, y0, y1;
+    slot_span(screen.grid_area.x, TILE_PITCH_X, TILE_WIDTH, part.x, part.x + part.w,
+              menu->db->grid_w, &x0, &x1);
+    slot_span(screen.grid_area.y, TILE_PITCH_Y, TILE_HEIGHT, part.y, part.y + part.h,
+              menu->db->grid_h, &y0, &y1);
+    for (int x = x0; x <= x1; x++) {
+        for (int y = y0; y <= y1; y++) {
+            if (other->reveal_levels[x * DATABASE_GRID_ROWS + y] == screen.reveal_levels[x][y])
+                continue;
+            const region2d tile = brivane_scrolling_screen_get_absolute_region_for_tile_slot(
+                menu, static_cast<int16_t>(x), static_cast<int16_t>(y));
+            if (region2d_intersection(&overlap, &tile, &part))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The parts of view that the page's record does not cover: what the other page shows of them
+// as this frame would draw it is copied from there through the latches (the page that lags a
+// frame takes what the other drew in it), the rest goes into the list, the last part first.
+void exposed_take(brivane_menu *menu, invalidation_region2d_list *dirty, const region2d &view,
+                  const page_state *s, const page_state *other, const region2d &cursor_box)
+{
+    region2d parts[REGION2D_SUBTRACT_MAX_RESULTS];
+    const int16_t count = region2d_subtract(parts, &view, &s->scrolling_region);
+    for (int i = count - 1; i >= 0; i--) {
+        region2d shown;
+        if (!region2d_intersection(&shown, &parts[i], &other->scrolling_region) ||
+            !other_page_shows(menu, other, shown, cursor_box)) {
+            invalidation_region2d_list_add_region2d(dirty, &parts[i]);
+            continue;
+        }
+        brivane_modex_copy_rectangle(menu->vram_target_page, menu->vram_target_page != 0 ? 0 : 1,
+                                     &shown);
+        exposed_add(dirty, &parts[i], &shown);
+    }
+}
+
 // Redraws what is out of date in the page's part of the grid: the strips the view exposed,
 // tiles in view whose reveal level changed, and, when the cursor moved or changed phase, the
 // ring its old box covered; then the cursor, when it moved, changed phase or something drawn
@@ -127,7 +180,10 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
     const region2d view =
         region2d_make(screen.scroll_x + (pane.side == ACTIONS_PANE_SIDE_RIGHT ? pane.slide : 0),
                       screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
-    exposed_add(&dirty, &view, &s->scrolling_region);
+    const region2d cursor_box =
+        region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
+    exposed_take(menu, &dirty, view, s, &menu->page_states[menu->vram_target_page != 0 ? 0 : 1],
+                 cursor_box);
 
     // A tile whose level changed is taken as drawn only once the list has room for it in
     // view; until then the page keeps its old level and the tile is tried again next time.
