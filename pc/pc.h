@@ -115,6 +115,30 @@ inline void pc_video_copy(uint16_t to, uint16_t from, uint32_t count)
         count -= run;
     }
 }
+// rows runs of columns bytes copied as pc_video_copy does, the first from offset from to offset
+// to, each next run step bytes further on both sides. One string instruction a run; runs that
+// reach the window's end go by pc_video_copy.
+inline void pc_video_copy_rows(uint16_t to, uint16_t from, uint32_t columns, uint32_t rows,
+                               uint32_t step)
+{
+    if (rows == 0 || columns == 0)
+        return;
+    const uint32_t span = (rows - 1) * step + columns;
+    if (to + span > 0x10000u || from + span > 0x10000u) {
+        for (uint32_t r = 0; r < rows; r++)
+            pc_video_copy(static_cast<uint16_t>(to + r * step),
+                          static_cast<uint16_t>(from + r * step), columns);
+        return;
+    }
+    void *d = reinterpret_cast<void *>(PC_VIDEO_WINDOW_ADDRESS + to);
+    const void *s = reinterpret_cast<const void *>(PC_VIDEO_WINDOW_ADDRESS + from);
+    const uint32_t skip = step - columns;
+    asm volatile("1:\n\tmovl %%ebx, %%ecx\n\trep movsb\n\taddl %%eax, %%esi\n\t"
+                 "addl %%eax, %%edi\n\tdecl %%edx\n\tjnz 1b"
+                 : "+D"(d), "+S"(s), "+d"(rows)
+                 : "a"(skip), "b"(columns)
+                 : "ecx", "cc", "memory");
+}
 // rows stores of Bytes (1 to 4) consecutive bytes down the window, the first at offset and
 // each next Step bytes further; row r's bytes, the lowest first, are source[r + i * Stride]
 // for i below Bytes, each through table[] when Through. Nothing may wrap: the last row ends
@@ -256,6 +280,15 @@ inline void pc_video_copy(uint16_t to, uint16_t from, uint32_t count)
         const uint8_t value = pc_video_load(static_cast<uint16_t>(from + i));
         pc_video_store(static_cast<uint16_t>(to + i), value);
     }
+}
+// rows runs of columns bytes copied as pc_video_copy does, the first from offset from to offset
+// to, each next run step bytes further on both sides.
+inline void pc_video_copy_rows(uint16_t to, uint16_t from, uint32_t columns, uint32_t rows,
+                               uint32_t step)
+{
+    for (uint32_t r = 0; r < rows; r++)
+        pc_video_copy(static_cast<uint16_t>(to + r * step), static_cast<uint16_t>(from + r * step),
+                      columns);
 }
 // rows stores of Bytes (1 to 4) consecutive bytes down the window, the first at offset and
 // each next Step bytes further; row r's bytes, the lowest first, are source[r + i * Stride]

@@ -248,7 +248,7 @@ TEST_F(dos_build, the_32_bit_library_formats_scans_divides_and_merges_its_heap)
 
 // The video window's string and XLAT stores as BRIVANE.EXE has them (the virtual PC has plain
 // loops in their place): every width, plain and through a table, at row counts around the
-// turns of their loops, and a fill and a copy across the window's end, against plain loops.
+// turns of their loops, and fills and copies across the window's end, against plain loops.
 TEST_F(dos_build, the_video_windows_string_and_table_stores_match_plain_loops)
 {
     dos_directory dos;

@@ -134,7 +134,8 @@ template <int Bytes, bool Through> void column_expect(uint16_t offset, uint32_t 
 }
 
 // Every width of the column stores, plain and through the table, at row counts around the
-// turns of their loops; a fill and a copy across the window's end.
+// turns of their loops; fills and copies, of runs and of a rectangle's rows, across the window's
+// end.
 int video_run()
 {
     for (int i = 0; i < static_cast<int>(sizeof picture); i++)
@@ -178,6 +179,19 @@ int video_run()
     pc_video_copy(0x2001, 0xFFFB, 7);
     for (uint32_t i = 0; i < 7; i++)
         expected[0x2001 + i] = expected[(0xFFFB + i) & 0xFFFF];
+    // Rows of a rectangle copied, within the window and across its end.
+    for (uint32_t i = 0; i < 0x400; i++) {
+        pc_video_store(static_cast<uint16_t>(0x3000 + i), static_cast<uint8_t>(i * 3));
+        expected[0x3000 + i] = static_cast<uint8_t>(i * 3);
+    }
+    const uint16_t copies[][2] = {{0x5003, 0x3001}, {0xFF40, 0x3002}};
+    for (const auto &c : copies) {
+        pc_video_copy_rows(c[0], c[1], 5, 7, COLUMN_STEP);
+        for (uint32_t r = 0; r < 7; r++)
+            for (uint32_t i = 0; i < 5; i++)
+                expected[(c[0] + r * COLUMN_STEP + i) & 0xFFFF] =
+                    expected[(c[1] + r * COLUMN_STEP + i) & 0xFFFF];
+    }
     number++;
     if (differs < 0 && (differs = window_differs()) >= 0)
         failed_case = number;

@@ -234,10 +234,9 @@ void brivane_modex_copy_rectangle(int16_t page, int16_t from_page, const region2
     for (int i = 0; i < split.count; i++) {
         const quad_part &part = split.parts[i];
         video_set_map_mask(part.mask);
-        uint16_t to = part.address;
-        for (int row = 0; row < split.h; row++, to = static_cast<uint16_t>(to + ROW_BYTES))
-            pc_video_copy(to, static_cast<uint16_t>(to + from_offset),
-                          static_cast<uint32_t>(part.columns));
+        pc_video_copy_rows(part.address, static_cast<uint16_t>(part.address + from_offset),
+                           static_cast<uint32_t>(part.columns), static_cast<uint32_t>(split.h),
+                           ROW_BYTES);
     }
     video_set_write_mode_latches(0);
 }
