@@ -6,10 +6,17 @@
 
 extern "C" {
 
+// Four bytes a step, then the last one to three: a 386 moves a double word in the time of a
+// byte, and DOSBox charges each step of a REP string instruction alike.
 void *memcpy(void *to, const void *from, size_t size)
 {
     void *result = to;
-    asm volatile("cld; rep movsb" : "+D"(to), "+S"(from), "+c"(size) : : "memory");
+    size_t words = size >> 2;
+    size_t rest = size & 3;
+    asm volatile("cld; rep movsl; movl %k3, %%ecx; rep movsb"
+                 : "+D"(to), "+S"(from), "+c"(words)
+                 : "r"(rest)
+                 : "memory");
     return result;
 }
 
@@ -29,7 +36,13 @@ void *memmove(void *to, const void *from, size_t size)
 void *memset(void *to, int value, size_t size)
 {
     void *result = to;
-    asm volatile("cld; rep stosb" : "+D"(to), "+c"(size) : "a"(value) : "memory");
+    const uint32_t four = static_cast<unsigned char>(value) * uint32_t{0x01010101};
+    size_t words = size >> 2;
+    size_t rest = size & 3;
+    asm volatile("cld; rep stosl; movl %k3, %%ecx; rep stosb"
+                 : "+D"(to), "+c"(words)
+                 : "a"(four), "r"(rest)
+                 : "memory");
     return result;
 }
 

@@ -7,13 +7,16 @@
 #include "database/b64read.h"
 
 #include <bit>
+#include <cstring>
 
 #include "assertion.h"
 
 namespace {
 
+// Each character's sextet already in place for each of the four characters of a group: a
+// group of four is then three loads and three ORs, and a group makes 24 bits.
 struct sextet_table {
-    uint8_t value[256];
+    uint32_t at[4][256];   // at[k][c]: the value of c shifted to the k-th sextet of 24 bits
 };
 
 // Every character outside the alphabet, "=" and white space included, counts as 0: the
@@ -22,12 +25,26 @@ constexpr sextet_table sextet_table_build()
 {
     constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     sextet_table t{};
-    for (int i = 0; i < 64; i++)
-        t.value[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 64; i++) {
+        for (int k = 0; k < 4; k++)
+            t.at[k][static_cast<unsigned char>(alphabet[i])] = static_cast<uint32_t>(i)
+                                                               << (18 - 6 * k);
+    }
     return t;
 }
 
 constexpr sextet_table SEXTETS = sextet_table_build();
+
+// The 24 bits of four characters, the first one's at the top.
+inline uint32_t group_bits(const unsigned char *c)
+{
+    return SEXTETS.at[0][c[0]] | SEXTETS.at[1][c[1]] | SEXTETS.at[2][c[2]] | SEXTETS.at[3][c[3]];
+}
+
+uint16_t sextet_of(char c)
+{
+    return static_cast<uint16_t>(SEXTETS.at[3][static_cast<unsigned char>(c)]);
+}
 
 // The mode and a byte for every pixel.
 constexpr int32_t TILE_GRAPHIC_RAW_BITS = 6 + 8 * TILE_GRAPHIC_SIZE;
@@ -46,7 +63,7 @@ uint16_t next_bits(b64_bit_reader *r, int count)
                 return 0;
             }
             r->input_remaining--;
-            r->current_sextet = SEXTETS.value[static_cast<unsigned char>(*r->input)];
+            r->current_sextet = sextet_of(*r->input);
             r->input++;
             r->bits_left = 6;
         }
@@ -64,6 +81,7 @@ uint16_t next_bits(b64_bit_reader *r, int count)
 // The decoder's reader: the stream's next bits at the top of a 32-bit window, the bits below
 // them zero. Reads past the text give 0 and set exhausted, as the record's reader does. A
 // machine word of a 386 keeps the shifts and the count of zeros single instructions there.
+// The decoder keeps it in a local and its operations inline, so that it stays in registers.
 struct bit_window {
     const unsigned char *input;
     int32_t input_remaining;
@@ -74,34 +92,30 @@ struct bit_window {
 
 // Four characters at once while they fit, then one at a time: at least 27 bits afterwards,
 // or all the text holds.
-void window_fill(bit_window *w)
+inline void window_fill(bit_window *w)
 {
     while (w->count <= 8 && w->input_remaining >= 4) {
-        const unsigned char *c = w->input;
-        const uint32_t four = static_cast<uint32_t>(SEXTETS.value[c[0]]) << 18 |
-                              static_cast<uint32_t>(SEXTETS.value[c[1]]) << 12 |
-                              static_cast<uint32_t>(SEXTETS.value[c[2]]) << 6 | SEXTETS.value[c[3]];
-        w->bits |= four << (8 - w->count);
+        w->bits |= group_bits(w->input) << (8 - w->count);
         w->count += 24;
         w->input += 4;
         w->input_remaining -= 4;
     }
     while (w->count <= 26 && w->input_remaining > 0) {
-        w->bits |= static_cast<uint32_t>(SEXTETS.value[*w->input]) << (26 - w->count);
+        w->bits |= SEXTETS.at[3][*w->input] << (26 - w->count);
         w->count += 6;
         w->input++;
         w->input_remaining--;
     }
 }
 
-void window_drop(bit_window *w, int n)
+inline void window_drop(bit_window *w, int n)
 {
     w->bits = n >= 32 ? 0 : w->bits << n;
     w->count -= n;
 }
 
 // The next n bits (1 to 16), or 0 with the reader exhausted when the text holds fewer.
-uint32_t window_take(bit_window *w, int n)
+inline uint32_t window_take(bit_window *w, int n)
 {
     if (w->count < n)
         window_fill(w);
@@ -128,23 +142,44 @@ struct row_place {
     uint8_t *row;
 };
 
-// Writes count pixels of colour from pixel number next of the stream on. A plain loop: runs
-// are short, and a call for each would cost more than the stores.
+// Runs this long and longer go to memset, whose double-word stores beat a loop of bytes.
+constexpr int FILL_LONG = 12;
+
+// Writes count pixels of colour from pixel number next of the stream on. Runs are mostly
+// short, so a short run is a plain loop; a row's run steps a column at a time, four pixels
+// a turn.
 template <pixel_sink SINK>
 inline void pixels_put(uint8_t *picture, row_place *place, int next, int count, uint8_t colour)
 {
     if constexpr (SINK == SINK_COLUMNS) {
         uint8_t *p = picture + next;
+        if (count >= FILL_LONG) {
+            std::memset(p, colour, static_cast<size_t>(count));
+            return;
+        }
         for (int i = 0; i < count; i++)
             p[i] = colour;
     } else if constexpr (SINK == SINK_ROWS) {
-        for (int i = 0; i < count; i++) {
-            *place->at = colour;
-            if (++place->x == TILE_GRAPHIC_WIDTH) {
+        while (count > 0) {
+            const int left = TILE_GRAPHIC_WIDTH - place->x;
+            const int part = count < left ? count : left;
+            uint8_t *at = place->at;
+            int n = part;
+            for (; n >= 4; n -= 4, at += 4 * TILE_GRAPHIC_HEIGHT) {
+                at[0] = colour;
+                at[TILE_GRAPHIC_HEIGHT] = colour;
+                at[2 * TILE_GRAPHIC_HEIGHT] = colour;
+                at[3 * TILE_GRAPHIC_HEIGHT] = colour;
+            }
+            for (; n > 0; n--, at += TILE_GRAPHIC_HEIGHT)
+                *at = colour;
+            count -= part;
+            if (part == left) {
                 place->x = 0;
                 place->at = ++place->row;
             } else {
-                place->at += TILE_GRAPHIC_HEIGHT;
+                place->x += part;
+                place->at = at;
             }
         }
     }
@@ -155,31 +190,33 @@ constexpr int NEW_COLOUR_BITS = 9;
 
 // Modes 1 and 2: the first pixel is a plain byte; every later pixel is a flag, 1 for a new
 // colour in the next 8 bits, 0 to repeat the current one. The colour carries on from one
-// column or row to the next. A run of zero flags is taken at once, and a new colour's flag
-// and byte in one step.
-template <pixel_sink SINK> void runs_decode(bit_window *w, uint8_t *picture)
+// column or row to the next. A run of zero flags is counted at once, and a colour's pixels
+// are written in one go when its run ends: at the next 1, or at the picture's end.
+template <pixel_sink SINK> void runs_decode(bit_window *reader, uint8_t *picture)
 {
+    bit_window window = *reader;
+    bit_window *w = &window;
     row_place place{0, picture, picture};
     uint8_t colour = static_cast<uint8_t>(window_take(w, 8));
-    pixels_put<SINK>(picture, &place, 0, 1, colour);
-    int next = 1;
-    while (next < TILE_GRAPHIC_SIZE) {
+    int next = 0;      // pixels written
+    int pending = 1;   // pixels of colour after those, not yet written
+    while (next + pending < TILE_GRAPHIC_SIZE) {
         if (w->count == 0)
             window_fill(w);
         if (w->count == 0) {
             // A flag beyond the text reads 0: the rest repeats the current colour.
             w->exhausted = true;
-            pixels_put<SINK>(picture, &place, next, TILE_GRAPHIC_SIZE - next, colour);
             break;
         }
         const int zeros = w->bits == 0 ? w->count : std::countl_zero(w->bits);
-        const int run = zeros < TILE_GRAPHIC_SIZE - next ? zeros : TILE_GRAPHIC_SIZE - next;
-        pixels_put<SINK>(picture, &place, next, run, colour);
-        next += run;
-        window_drop(w, run);
-        // Done, or the window held only zeros and is filled again; else a 1 is next.
-        if (next == TILE_GRAPHIC_SIZE || w->count == 0)
+        pending += zeros;
+        window_drop(w, zeros);
+        // The window held only zeros and is filled again, or the run reaches the picture's
+        // end; else a 1 is next.
+        if (w->count == 0 || next + pending >= TILE_GRAPHIC_SIZE)
             continue;
+        pixels_put<SINK>(picture, &place, next, pending, colour);
+        next += pending;
         if (w->count < NEW_COLOUR_BITS)
             window_fill(w);
         if (w->count < NEW_COLOUR_BITS) {
@@ -190,9 +227,10 @@ template <pixel_sink SINK> void runs_decode(bit_window *w, uint8_t *picture)
             colour = static_cast<uint8_t>(w->bits >> (32 - NEW_COLOUR_BITS));
             window_drop(w, NEW_COLOUR_BITS);
         }
-        pixels_put<SINK>(picture, &place, next, 1, colour);
-        next++;
+        pending = 1;
     }
+    pixels_put<SINK>(picture, &place, next, TILE_GRAPHIC_SIZE - next, colour);
+    *reader = window;
 }
 
 // Mode 0: a byte for every pixel. Four characters hold three pixels exactly, and the mode
@@ -209,15 +247,15 @@ void raw_decode(bit_window *w, uint8_t *picture)
             const int groups_picture = (TILE_GRAPHIC_SIZE - i) / GROUP_PIXELS;
             const int groups = groups_text < groups_picture ? groups_text : groups_picture;
             const unsigned char *c = w->input;
-            for (int g = 0; g < groups; g++, c += GROUP_CHARACTERS, i += GROUP_PIXELS) {
-                const uint32_t three = static_cast<uint32_t>(SEXTETS.value[c[0]]) << 18 |
-                                       static_cast<uint32_t>(SEXTETS.value[c[1]]) << 12 |
-                                       static_cast<uint32_t>(SEXTETS.value[c[2]]) << 6 |
-                                       SEXTETS.value[c[3]];
-                picture[i] = static_cast<uint8_t>(three >> 16);
-                picture[i + 1] = static_cast<uint8_t>(three >> 8);
-                picture[i + 2] = static_cast<uint8_t>(three);
+            uint8_t *p = picture + i;
+            uint8_t *const end = p + groups * GROUP_PIXELS;
+            for (; p != end; c += GROUP_CHARACTERS, p += GROUP_PIXELS) {
+                const uint32_t three = group_bits(c);
+                p[2] = static_cast<uint8_t>(three);
+                p[1] = static_cast<uint8_t>(three >> 8);
+                p[0] = static_cast<uint8_t>(three >> 16);
             }
+            i += groups * GROUP_PIXELS;
             w->input = c;
             w->input_remaining -= groups * GROUP_CHARACTERS;
             if (i == TILE_GRAPHIC_SIZE)
@@ -285,7 +323,7 @@ uint16_t b64_bit_reader_next_bit(b64_bit_reader *r)
             return 0;
         }
         r->input_remaining--;
-        r->current_sextet = SEXTETS.value[static_cast<unsigned char>(*r->input)];
+        r->current_sextet = sextet_of(*r->input);
         r->input++;
         r->bits_left = 6;
     }

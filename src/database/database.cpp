@@ -13,14 +13,34 @@
 
 namespace {
 
-constexpr const char *MARKER_SLOT = "---SLOT---";
-constexpr const char *MARKER_ACTION = "---ACTION---";
-constexpr const char *MARKER_GRAPHIC = "---GRAPHIC---";
-constexpr const char *MARKER_ENDGAME = "---ENDGAME---";
+constexpr char MARKER_SLOT[] = "---SLOT---";
+constexpr char MARKER_ACTION[] = "---ACTION---";
+constexpr char MARKER_GRAPHIC[] = "---GRAPHIC---";
+constexpr char MARKER_ENDGAME[] = "---ENDGAME---";
 
+// A character at a time against the marker's own text: the terminator of a shorter line
+// differs from the marker's character there.
 bool starts_with(const char *line, const char *prefix)
 {
-    return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
+    for (; *prefix; line++, prefix++) {
+        if (*line != *prefix)
+            return false;
+    }
+    return true;
+}
+
+// Strips line in place as string_whitespace_strip_in_place does and gives its length.
+size_t strip_in_place(char *line)
+{
+    size_t leading = 0;
+    while (char_is_blank(line[leading]))
+        leading++;
+    size_t n = std::strlen(line + leading);
+    if (leading > 0)
+        std::memmove(line, line + leading, n + 1);
+    for (; n > 0 && char_is_blank(line[n - 1]); n--)
+        line[n - 1] = '\0';
+    return n;
 }
 
 bool is_marker(line_kind kind)
@@ -162,9 +182,9 @@ bool action_line_add(parser *p, const char *line)
     return true;
 }
 
-bool picture_line_add(parser *p, const char *line)
+// line_length: the line's, the reader's count.
+bool picture_line_add(parser *p, const char *line, size_t line_length)
 {
-    size_t line_length = std::strlen(line);
     size_t length = p->picture_length + line_length;
     if (length > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT)) {
         std::printf("Base64 encoded text exceeds known sanity limits for %s.\r\n", p->game->name);
@@ -335,9 +355,9 @@ void game_close(parser *p)
         game_drop_last(p, STANDING_UNDECLARED);
 }
 
-// Takes one stripped, non-empty line. False once a message has been printed and the
-// parse must fail.
-bool line_handle(parser *p, char *line)
+// Takes one stripped, non-empty line of line_length characters. False once a message has
+// been printed and the parse must fail.
+bool line_handle(parser *p, char *line, size_t line_length)
 {
     line_analysis a = brivane_database_line_analyse_for_dashes(line);
     if (a.kind == LINE_KIND_COMMENT)
@@ -355,7 +375,7 @@ bool line_handle(parser *p, char *line)
     if (a.kind == LINE_KIND_TEXT && p->state == STATE_IN_ACTION)
         return action_line_add(p, line);
     if (a.kind == LINE_KIND_TEXT && p->state == STATE_IN_PICTURE)
-        return picture_line_add(p, line);
+        return picture_line_add(p, line, line_length);
 
     if (a.kind == LINE_KIND_ENDGAME) {
         game_close(p);
@@ -461,11 +481,11 @@ bool ascii_letter_or_digit(char c)
 }
 
 // The next piece of a line of file (at most DATABASE_LINE_PIECE characters, into line of one
-// more) that is not blank, stripped. False at the end of the file; false with *error set when
-// the file cannot be read or a piece starts with a NUL: that piece is no text, and no blank
-// line either, or an endless run of them would never end the reading. The reader and the
-// second reading of late pictures both take the file's lines through here, so they agree.
-bool line_next(std::FILE *file, char *line, bool *error)
+// more) that is not blank, stripped, and its length in *length. False at the end of the file; false
+// with *error set when the file cannot be read or a piece starts with a NUL: that piece is no text,
+// and no blank line either, or an endless run of them would never end the reading. The reader and
+// the second reading of late pictures both take the file's lines through here, so they agree.
+bool line_next(std::FILE *file, char *line, size_t *length, bool *error)
 {
     for (;;) {
         std::memset(line, 0, DATABASE_LINE_PIECE + 1);
@@ -476,8 +496,8 @@ bool line_next(std::FILE *file, char *line, bool *error)
         }
         if (!read)
             return false;
-        string_whitespace_strip_in_place(line);
-        if (*line)
+        *length = strip_in_place(line);
+        if (*length > 0)
             return true;
     }
 }
@@ -504,10 +524,11 @@ llist items_read(const char *filename, late_pictures *late)
     }
     p.file = file;
     char line[DATABASE_LINE_PIECE + 1];
+    size_t length = 0;
     bool failed = false;
     bool error = false;
-    while (!failed && line_next(file, line, &error))
-        failed = !line_handle(&p, line);
+    while (!failed && line_next(file, line, &length, &error))
+        failed = !line_handle(&p, line, length);
     if (error) {
         line[DATABASE_LINE_PIECE] = '\0';
         std::printf("Error reading near %s.\r\n", line);
@@ -534,14 +555,14 @@ char *late_text_read(std::FILE *file, long offset, uint16_t *length)
     char *text = nullptr;
     size_t text_length = 0;
     char line[DATABASE_LINE_PIECE + 1];
+    size_t line_length = 0;
     bool error = false;
-    while (line_next(file, line, &error)) {
+    while (line_next(file, line, &line_length, &error)) {
         const line_analysis a = brivane_database_line_analyse_for_dashes(line);
         if (a.kind == LINE_KIND_COMMENT)
             continue;
         if (a.kind != LINE_KIND_TEXT)
             break;
-        const size_t line_length = std::strlen(line);
         if (text_length + line_length > static_cast<size_t>(DATABASE_PICTURE_TEXT_LIMIT))
             break;
         char *longer = static_cast<char *>(memory_reallocate(text, text_length + line_length + 1));
@@ -587,14 +608,7 @@ void late_pictures_decode(const char *filename, const brivane_database *db,
 void string_whitespace_strip_in_place(char *line)
 {
     BRIVANE_ASSERT(line);
-    size_t leading = 0;
-    while (char_is_blank(line[leading]))
-        leading++;
-    size_t n = std::strlen(line + leading);
-    if (leading > 0)
-        std::memmove(line, line + leading, n + 1);
-    for (; n > 0 && char_is_blank(line[n - 1]); n--)
-        line[n - 1] = '\0';
+    strip_in_place(line);
 }
 
 // Classifies a stripped line. For slot and action lines the rest after the marker is
@@ -607,18 +621,17 @@ line_analysis brivane_database_line_analyse_for_dashes(char *line)
     if (line[0] != '-' || line[1] != '-' || line[2] != '-')
         return a;
     if (starts_with(line, MARKER_SLOT)) {
-        char *rest = line + std::strlen(MARKER_SLOT);
-        string_whitespace_strip_in_place(rest);
-        bool valid = std::strlen(rest) == 2 && rest[0] >= 'A' && rest[0] <= 'Z' && rest[1] >= '1' &&
-                     rest[1] <= '9';
+        char *rest = line + sizeof MARKER_SLOT - 1;
+        bool valid = strip_in_place(rest) == 2 && rest[0] >= 'A' && rest[0] <= 'Z' &&
+                     rest[1] >= '1' && rest[1] <= '9';
         a.kind = valid ? LINE_KIND_SLOT : LINE_KIND_INVALID;
         if (valid) {
             a.column = static_cast<int16_t>(rest[0] - 'A');
             a.row = static_cast<int16_t>(rest[1] - '1');
         }
     } else if (starts_with(line, MARKER_ACTION)) {
-        char *rest = line + std::strlen(MARKER_ACTION);
-        string_whitespace_strip_in_place(rest);
+        char *rest = line + sizeof MARKER_ACTION - 1;
+        strip_in_place(rest);
         a.kind = *rest ? LINE_KIND_ACTION : LINE_KIND_INVALID;
         if (*rest)
             a.action_name = rest;
