@@ -23,9 +23,41 @@ int dos_result(gate_registers *regs)
     return (regs->flags & GATE_CARRY) ? static_cast<int>(regs->eax & 0xFFFF) : 0;
 }
 
+// Read-ahead: every read asks DOS for a whole transfer buffer, and what the caller did not
+// want stays there for the same handle's next reads: a trip to real mode and back costs far
+// more than the copy, and a stream reads a kilobyte at a time. DOS's file pointer then stands
+// ahead of the reader's by what is left; whatever else needs the transfer buffer, or the
+// handle's pointer, first puts the pointer back (ahead_forget).
+struct read_ahead {
+    int handle;        // -1: nothing kept
+    uint32_t offset;   // the next byte kept, in the transfer buffer
+    uint32_t left;     // bytes kept from there
+};
+
+read_ahead ahead = {-1, 0, 0};
+
+// Puts DOS's pointer of the handle back where its reader stands and forgets the bytes.
+void ahead_forget()
+{
+    if (ahead.handle == -1)
+        return;
+    const int handle = ahead.handle;
+    const uint32_t left = ahead.left;
+    ahead.handle = -1;
+    if (left == 0)
+        return;
+    gate_registers regs = dos_call(0x4201);
+    regs.ebx = static_cast<uint32_t>(handle);
+    const uint32_t back = 0u - left;
+    regs.ecx = back >> 16;
+    regs.edx = back & 0xFFFF;
+    dos_result(&regs);
+}
+
 // Copies a name into the transfer buffer at offset; false when it is too long for DOS.
 bool name_place(const char *path, uint32_t offset)
 {
+    ahead_forget();
     size_t length = std::strlen(path);
     if (length >= NAME_LIMIT)
         return false;
@@ -59,31 +91,45 @@ int file_create(const char *path, int *handle) { return handle_call(0x3C00, path
 
 int file_create_new(const char *path, int *handle) { return handle_call(0x5B00, path, handle); }
 
+// Short of size only at the end of the file.
 int file_read(int handle, void *data, unsigned size, unsigned *done)
 {
     *done = 0;
+    if (ahead.handle != handle)
+        ahead_forget();
+    if (ahead.handle == handle) {
+        const unsigned part = size < ahead.left ? size : ahead.left;
+        std::memcpy(data, gate_transfer() + ahead.offset, part);
+        ahead.offset += part;
+        ahead.left -= part;
+        *done = part;
+        if (ahead.left == 0)
+            ahead.handle = -1;
+    }
     while (*done < size) {
-        unsigned part = size - *done;
-        if (part > gate_transfer_size())
-            part = gate_transfer_size();
+        const unsigned part = size - *done;
         gate_registers regs = dos_call(0x3F00);
         regs.ebx = static_cast<uint32_t>(handle);
-        regs.ecx = part;
+        regs.ecx = gate_transfer_size();
         regs.ds = gate_transfer_segment();
         int code = dos_result(&regs);
         if (code != 0)
             return code;
-        unsigned got = regs.eax & 0xFFFF;
-        std::memcpy(static_cast<uint8_t *>(data) + *done, gate_transfer(), got);
-        *done += got;
-        if (got < part)
-            break;
+        const unsigned got = regs.eax & 0xFFFF;
+        const unsigned taken = got < part ? got : part;
+        std::memcpy(static_cast<uint8_t *>(data) + *done, gate_transfer(), taken);
+        *done += taken;
+        if (got > taken)
+            ahead = {handle, taken, got - taken};
+        if (got < gate_transfer_size())
+            break;   // the end of the file
     }
     return 0;
 }
 
 int file_write(int handle, const void *data, unsigned size, unsigned *done)
 {
+    ahead_forget();
     *done = 0;
     while (*done < size) {
         unsigned part = size - *done;
@@ -107,6 +153,8 @@ int file_write(int handle, const void *data, unsigned size, unsigned *done)
 
 int file_seek(int handle, long offset, int whence, long *position)
 {
+    if (ahead.handle == handle)
+        ahead_forget();
     gate_registers regs = dos_call(0x4200 | static_cast<uint32_t>(whence));
     regs.ebx = static_cast<uint32_t>(handle);
     regs.ecx = static_cast<uint32_t>(offset) >> 16;
@@ -119,6 +167,8 @@ int file_seek(int handle, long offset, int whence, long *position)
 
 int file_close(int handle)
 {
+    if (ahead.handle == handle)
+        ahead.handle = -1;
     gate_registers regs = dos_call(0x3E00);
     regs.ebx = static_cast<uint32_t>(handle);
     return dos_result(&regs);
