@@ -13,10 +13,12 @@
 
 namespace {
 
-// Each character's sextet already in place for each of the four characters of a group: a
-// group of four is then three loads and three ORs, and a group makes 24 bits.
+// Each character's sextet, and for the four characters of a group of raw pixels the bits it
+// gives each of the group's three bytes, in the order of the bytes in memory: a group is then
+// three loads, three ORs and one store.
 struct sextet_table {
-    uint32_t at[4][256];   // at[k][c]: the value of c shifted to the k-th sextet of 24 bits
+    uint8_t value[256];
+    uint32_t bytes[4][256];   // bytes[k][c]: c as the k-th character of a group
 };
 
 // Every character outside the alphabet, "=" and white space included, counts as 0: the
@@ -25,10 +27,14 @@ constexpr sextet_table sextet_table_build()
 {
     constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     sextet_table t{};
-    for (int i = 0; i < 64; i++) {
-        for (int k = 0; k < 4; k++)
-            t.at[k][static_cast<unsigned char>(alphabet[i])] = static_cast<uint32_t>(i)
-                                                               << (18 - 6 * k);
+    for (uint32_t s = 0; s < 64; s++) {
+        const unsigned char c = static_cast<unsigned char>(alphabet[s]);
+        t.value[c] = static_cast<uint8_t>(s);
+        // The group's 24 bits, first character at the top, are the bytes b0 b1 b2.
+        t.bytes[0][c] = s << 2;
+        t.bytes[1][c] = s >> 4 | (s & 0xF) << 12;
+        t.bytes[2][c] = (s >> 2) << 8 | (s & 0x3) << 22;
+        t.bytes[3][c] = s << 16;
     }
     return t;
 }
@@ -38,13 +44,19 @@ constexpr sextet_table SEXTETS = sextet_table_build();
 // The 24 bits of four characters, the first one's at the top.
 inline uint32_t group_bits(const unsigned char *c)
 {
-    return SEXTETS.at[0][c[0]] | SEXTETS.at[1][c[1]] | SEXTETS.at[2][c[2]] | SEXTETS.at[3][c[3]];
+    return static_cast<uint32_t>(SEXTETS.value[c[0]]) << 18 |
+           static_cast<uint32_t>(SEXTETS.value[c[1]]) << 12 |
+           static_cast<uint32_t>(SEXTETS.value[c[2]]) << 6 | SEXTETS.value[c[3]];
 }
 
-uint16_t sextet_of(char c)
+// The three bytes of four characters: b0 in bits 0 to 7, b1 in 8 to 15, b2 in 16 to 23.
+inline uint32_t group_bytes(const unsigned char *c)
 {
-    return static_cast<uint16_t>(SEXTETS.at[3][static_cast<unsigned char>(c)]);
+    return SEXTETS.bytes[0][c[0]] | SEXTETS.bytes[1][c[1]] | SEXTETS.bytes[2][c[2]] |
+           SEXTETS.bytes[3][c[3]];
 }
+
+uint16_t sextet_of(char c) { return SEXTETS.value[static_cast<unsigned char>(c)]; }
 
 // The mode and a byte for every pixel.
 constexpr int32_t TILE_GRAPHIC_RAW_BITS = 6 + 8 * TILE_GRAPHIC_SIZE;
@@ -101,7 +113,7 @@ inline void window_fill(bit_window *w)
         w->input_remaining -= 4;
     }
     while (w->count <= 26 && w->input_remaining > 0) {
-        w->bits |= SEXTETS.at[3][*w->input] << (26 - w->count);
+        w->bits |= static_cast<uint32_t>(SEXTETS.value[*w->input]) << (26 - w->count);
         w->count += 6;
         w->input++;
         w->input_remaining--;
@@ -249,11 +261,21 @@ void raw_decode(bit_window *w, uint8_t *picture)
             const unsigned char *c = w->input;
             uint8_t *p = picture + i;
             uint8_t *const end = p + groups * GROUP_PIXELS;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            // A group's bytes in one store of four; the fourth is the next group's first,
+            // written again by it, so the picture's last group goes byte by byte.
+            uint8_t *const last = picture + TILE_GRAPHIC_SIZE - GROUP_PIXELS;
+            uint8_t *const stores_end = end <= last ? end : last;
+            for (; p < stores_end; c += GROUP_CHARACTERS, p += GROUP_PIXELS) {
+                const uint32_t four = group_bytes(c);
+                __builtin_memcpy(p, &four, sizeof four);
+            }
+#endif
             for (; p != end; c += GROUP_CHARACTERS, p += GROUP_PIXELS) {
-                const uint32_t three = group_bits(c);
-                p[2] = static_cast<uint8_t>(three);
+                const uint32_t three = group_bytes(c);
+                p[0] = static_cast<uint8_t>(three);
                 p[1] = static_cast<uint8_t>(three >> 8);
-                p[0] = static_cast<uint8_t>(three >> 16);
+                p[2] = static_cast<uint8_t>(three >> 16);
             }
             i += groups * GROUP_PIXELS;
             w->input = c;

@@ -148,6 +148,24 @@ inline void b64read(const uint8_t *data, size_t size)
     // The check without a picture must tell what decoding tells, for pictures not shown.
     if (brivane_tile_graphic_base64_check(text, length) != decoded)
         std::abort();
+    // Both as the format reads, a bit at a time through the record's reader.
+    b64_bit_reader r = b64_bit_reader_init(text, length);
+    const uint16_t mode = b64_bit_reader_next_sextet(&r);
+    if (mode <= TILE_GRAPHIC_ENCODING_ROW_RUNS) {
+        uint8_t colour = 0;
+        for (int k = 0; k < TILE_GRAPHIC_SIZE; k++) {
+            if (mode == TILE_GRAPHIC_ENCODING_RAW || k == 0 || b64_bit_reader_next_bit(&r))
+                colour = static_cast<uint8_t>(b64_bit_reader_next_byte(&r));
+            const int at =
+                mode == TILE_GRAPHIC_ENCODING_ROW_RUNS
+                    ? k % TILE_GRAPHIC_WIDTH * TILE_GRAPHIC_HEIGHT + k / TILE_GRAPHIC_WIDTH
+                    : k;
+            if (picture[at] != colour)
+                std::abort();
+        }
+    }
+    if (decoded != (mode <= TILE_GRAPHIC_ENCODING_ROW_RUNS && !r.exhausted ? 1 : 0))
+        std::abort();
     std::free(picture);
     std::free(text);
 }
