@@ -79,13 +79,17 @@ size_t strlen(const char *text)
     return static_cast<size_t>(p - text) - 1;
 }
 
+// a's length by one scan, then both compared by REPE CMPSB up to and with a's terminator:
+// two string steps a character where a loop takes several instructions. b is read no further
+// than its own terminator, where it differs from a or both end.
 int strcmp(const char *a, const char *b)
 {
-    while (*a && *a == *b) {
-        a++;
-        b++;
-    }
-    return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+    size_t size = strlen(a) + 1;
+    const unsigned char *x = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(b);
+    asm volatile("cld; repe cmpsb" : "+S"(x), "+D"(y), "+c"(size) : : "memory", "cc");
+    // The compare stops one past the pair that differed, or past the terminators.
+    return x[-1] - y[-1];
 }
 
 int strncmp(const char *a, const char *b, size_t size)

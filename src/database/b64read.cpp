@@ -56,6 +56,15 @@ inline uint32_t group_bytes(const unsigned char *c)
            SEXTETS.bytes[3][c[3]];
 }
 
+// Whether the four characters are "AAAA", 24 zero bits. Other characters read as zero too;
+// they take the way of any other group.
+inline bool group_is_zeros(const unsigned char *c)
+{
+    uint32_t four;
+    __builtin_memcpy(&four, c, sizeof four);
+    return four == 0x41414141;
+}
+
 uint16_t sextet_of(char c) { return SEXTETS.value[static_cast<unsigned char>(c)]; }
 
 // The mode and a byte for every pixel.
@@ -220,12 +229,24 @@ template <pixel_sink SINK> void runs_decode(bit_window *reader, uint8_t *picture
             w->exhausted = true;
             break;
         }
-        const int zeros = w->bits == 0 ? w->count : std::countl_zero(w->bits);
+        if (w->bits == 0) {
+            // The window holds only zero flags, and so does each group of four "A" after it:
+            // a long run is counted four characters a step, and the window filled after it.
+            pending += w->count;
+            w->count = 0;
+            while (next + pending < TILE_GRAPHIC_SIZE && w->input_remaining >= 4 &&
+                   group_is_zeros(w->input)) {
+                pending += 24;
+                w->input += 4;
+                w->input_remaining -= 4;
+            }
+            continue;
+        }
+        const int zeros = std::countl_zero(w->bits);
         pending += zeros;
         window_drop(w, zeros);
-        // The window held only zeros and is filled again, or the run reaches the picture's
-        // end; else a 1 is next.
-        if (w->count == 0 || next + pending >= TILE_GRAPHIC_SIZE)
+        // The run reaches the picture's end, or a 1 is next.
+        if (next + pending >= TILE_GRAPHIC_SIZE)
             continue;
         pixels_put<SINK>(picture, &place, next, pending, colour);
         next += pending;

@@ -29,6 +29,15 @@ bool starts_with(const char *line, const char *prefix)
     return true;
 }
 
+// brivane_database_line_analyse_for_dashes, with the text lines that make most of a file
+// told without a call.
+line_analysis line_analyse(char *line)
+{
+    if (line[0] != '-')
+        return {LINE_KIND_TEXT, 0, 0, nullptr};
+    return brivane_database_line_analyse_for_dashes(line);
+}
+
 // Strips line in place as string_whitespace_strip_in_place does and gives its length.
 size_t strip_in_place(char *line)
 {
@@ -359,7 +368,7 @@ void game_close(parser *p)
 // been printed and the parse must fail.
 bool line_handle(parser *p, char *line, size_t line_length)
 {
-    line_analysis a = brivane_database_line_analyse_for_dashes(line);
+    line_analysis a = line_analyse(line);
     if (a.kind == LINE_KIND_COMMENT)
         return true;
     if (a.kind == LINE_KIND_INVALID) {
@@ -558,7 +567,7 @@ char *late_text_read(std::FILE *file, long offset, uint16_t *length)
     size_t line_length = 0;
     bool error = false;
     while (line_next(file, line, &line_length, &error)) {
-        const line_analysis a = brivane_database_line_analyse_for_dashes(line);
+        const line_analysis a = line_analyse(line);
         if (a.kind == LINE_KIND_COMMENT)
             continue;
         if (a.kind != LINE_KIND_TEXT)
