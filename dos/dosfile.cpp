@@ -153,8 +153,15 @@ int file_write(int handle, const void *data, unsigned size, unsigned *done)
 
 int file_seek(int handle, long offset, int whence, long *position)
 {
-    if (ahead.handle == handle)
-        ahead_forget();
+    // From the start or the end the pointer goes where asked; from the current position it
+    // starts where the reader stands, before what is kept. A seek DOS refuses leaves the
+    // pointer, and so what is kept, as it was.
+    const read_ahead kept = ahead;
+    if (ahead.handle == handle) {
+        if (whence == 1)
+            offset -= static_cast<long>(ahead.left);
+        ahead.handle = -1;
+    }
     gate_registers regs = dos_call(0x4200 | static_cast<uint32_t>(whence));
     regs.ebx = static_cast<uint32_t>(handle);
     regs.ecx = static_cast<uint32_t>(offset) >> 16;
@@ -162,6 +169,8 @@ int file_seek(int handle, long offset, int whence, long *position)
     int code = dos_result(&regs);
     if (code == 0)
         *position = static_cast<long>(((regs.edx & 0xFFFF) << 16) | (regs.eax & 0xFFFF));
+    else
+        ahead = kept;
     return code;
 }
 

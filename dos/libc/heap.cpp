@@ -157,11 +157,31 @@ void *heap_allocate(heap_arena *arena, size_t size)
     if (need == 0)
         return nullptr;
     for (heap_block *b = arena->first_free; b; b = b->next_free) {
-        if (block_size(b) < need)
+        const size_t total = block_size(b);
+        if (total < need)
             continue;
-        free_list_remove(arena, b);
-        b->size |= USED;
-        block_trim(arena, b, need);
+        if (total - need < MINIMUM_BLOCK) {
+            free_list_remove(arena, b);
+            b->size |= USED;
+            return block_data(b);
+        }
+        // The rest stands where b stood in the address order: it takes b's place in the list
+        // instead of a walk to find it again. b's neighbours are in use, or they would have
+        // merged with it, so the rest merges with none.
+        heap_block *rest =
+            reinterpret_cast<heap_block *>(reinterpret_cast<unsigned char *>(b) + need);
+        rest->previous_free = b->previous_free;
+        rest->next_free = b->next_free;
+        if (rest->previous_free)
+            rest->previous_free->next_free = rest;
+        else
+            arena->first_free = rest;
+        if (rest->next_free)
+            rest->next_free->previous_free = rest;
+        arena->last_inserted = rest;
+        b->size = need | USED;
+        rest->previous_size = need;
+        block_size_set(arena, rest, total - need, false);
         return block_data(b);
     }
     return nullptr;
