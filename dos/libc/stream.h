@@ -20,7 +20,7 @@ struct stream_system {
     int (*rename)(const char *from, const char *to);   // AH=56h: fails when to exists
 };
 
-constexpr int STREAM_BUFFER = 384;
+constexpr int STREAM_BUFFER = 320;
 constexpr int STREAM_LIMIT = 12;   // streams open at once, the three standard ones included
 
 struct stream {
