@@ -47,8 +47,12 @@ bool window_sound_open(window_sound *sound, int volume)
         sound->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         return sound->device != 0;
     });
-    if (!opened)
+    // Without a device the audio part is of no use, and it is not idle: SDL's ALSA driver
+    // keeps a thread that wakes ten times a second and lists the sound cards every few.
+    if (!opened) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
+    }
     const uint32_t frame = AUDIO_CHANNELS * sizeof(int16_t);
     sound->volume = volume;
     sound->frame_bytes = static_cast<uint32_t>(OPL2_SAMPLE_RATE / FRAMES_PER_SECOND) * frame;
@@ -72,9 +76,8 @@ void window_sound_queue(window_sound *sound, const std::vector<int16_t> *samples
         std::vector<uint8_t> silence((sound->target_bytes - bytes - queued) / frame * frame);
         SDL_QueueAudio(sound->device, silence.data(), static_cast<uint32_t>(silence.size()));
     }
-    std::vector<int16_t> loud;
-    volume_apply(sound->volume, *samples, &loud);
-    SDL_QueueAudio(sound->device, loud.data(), bytes);
+    volume_apply(sound->volume, *samples, &sound->loud);
+    SDL_QueueAudio(sound->device, sound->loud.data(), bytes);
 }
 
 void window_sound_close(window_sound *sound)

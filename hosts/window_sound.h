@@ -10,6 +10,7 @@ struct window_sound {
     uint32_t frame_bytes = 0;    // one frame of sound, 1/70 s
     uint32_t target_bytes = 0;   // how far ahead of the device the queue is kept
     int volume = 0;              // per cent of the card's level
+    std::vector<int16_t> loud;   // a frame's samples at the volume, kept from frame to frame
 };
 
 // Opens the default output at volume per cent (SDL converts from the card's rate to the
