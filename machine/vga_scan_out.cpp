@@ -349,9 +349,16 @@ struct kept_picture {
 
 struct picture_cache {
     kept_picture kept[2];
-    vga_picture before;      // a kept picture as it was, while it is made again in part
+    // The rows of a kept picture about to be made again, as they were, while it is made again
+    // in part: only those rows can differ from it afterwards.
+    vga_picture before;
+    std::array<bool, SCAN_LINES> remade{};
     uint64_t contents = 0;   // content numbers given out
     uint64_t uses = 0;
+    // The picture given out last and vga.writes then: with no write since, it is given again
+    // without a look at the registers or the memory.
+    kept_picture *given = nullptr;
+    uint64_t given_writes = 0;
 };
 
 picture_cache cache;
@@ -373,6 +380,34 @@ block_set stale_blocks(const kept_picture &k)
 bool pictures_equal(const vga_picture &a, const vga_picture &b)
 {
     return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+// Keeps in cache.before the rows of k that fetched from a block in stale, and notes them in
+// cache.remade: the rows a partial scan-out makes again.
+void rows_before_keep(const kept_picture &k, const block_set &stale)
+{
+    picture_cache &c = cache;
+    const size_t row_bytes = static_cast<size_t>(k.picture.width) * 3;
+    c.before.width = k.picture.width;
+    c.before.height = k.picture.height;
+    c.before.rgb.resize(k.picture.rgb.size());
+    for (int y = 0; y < k.picture.height; y++) {
+        c.remade[y] = k.rows[y].meets(stale);
+        if (c.remade[y])
+            std::memcpy(&c.before.rgb[y * row_bytes], &k.picture.rgb[y * row_bytes], row_bytes);
+    }
+}
+
+// Whether k, made again in part after rows_before_keep, shows what it showed before.
+bool rows_before_equal(const kept_picture &k)
+{
+    const picture_cache &c = cache;
+    const size_t row_bytes = static_cast<size_t>(k.picture.width) * 3;
+    for (int y = 0; y < k.picture.height; y++)
+        if (c.remade[y] && std::memcmp(&c.before.rgb[y * row_bytes], &k.picture.rgb[y * row_bytes],
+                                       row_bytes) != 0)
+            return false;
+    return true;
 }
 
 // Records k as made now from the registers of key, numbered content.
@@ -408,6 +443,12 @@ void vga_scan_out(vga_picture *out) { picture_make(out, &scratch_rows, nullptr);
 const vga_picture &vga_picture_current(uint64_t *content)
 {
     picture_cache &c = cache;
+    if (c.given && vga.writes == c.given_writes) {
+        c.given->used = ++c.uses;
+        if (content)
+            *content = c.given->content;
+        return c.given->picture;
+    }
     const display_key key = key_current();
     kept_picture *found = nullptr;
     for (kept_picture &k : c.kept)
@@ -418,14 +459,13 @@ const vga_picture &vga_picture_current(uint64_t *content)
         const block_set stale = stale_blocks(*found);
         if (!stale.empty()) {
             // The new picture is numbered against the one given out last, which may be this
-            // one as it was.
-            const vga_picture *before = &last->picture;
-            if (found == last) {
-                c.before = found->picture;
-                before = &c.before;
-            }
+            // one as it was: then only the rows made again can differ.
+            if (found == last)
+                rows_before_keep(*found, stale);
             picture_make(&found->picture, &found->rows, &stale);
-            const bool same = last->valid && pictures_equal(found->picture, *before);
+            const bool same = found == last
+                                  ? rows_before_equal(*found)
+                                  : last->valid && pictures_equal(found->picture, last->picture);
             kept_settle(found, key, same ? last->content : ++c.contents);
         }
     } else {
@@ -435,6 +475,8 @@ const vga_picture &vga_picture_current(uint64_t *content)
         kept_settle(found, key, same ? last->content : ++c.contents);
     }
     found->used = ++c.uses;
+    c.given = found;
+    c.given_writes = vga.writes;
     if (content)
         *content = found->content;
     return found->picture;
@@ -454,5 +496,6 @@ void vga_scan_out_reset()
     }
     cache.contents = 0;
     cache.uses = 0;
+    cache.given = nullptr;
     scans = 0;
 }
