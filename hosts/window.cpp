@@ -65,6 +65,7 @@ void news_take(window_host *w, const window_input_news &news)
         window_size_note(w);
         window_picture_full_screen_toggle(&w->picture);
         w->state.full_screen = window_picture_full_screen(&w->picture);
+        window_input_x_used(&w->input);
     }
     if (news.redraw)
         w->picture.redraw = true;
@@ -118,7 +119,7 @@ window_host *window_open(const window_settings &settings, std::string *error)
     }
     if (!window_sound_open(&w->sound, settings.volume) && !settings.no_sound_quiet)
         std::fprintf(stderr, "brivane: no sound: no sound device could be opened\n");
-    window_input_open(&w->input, settings.stick_connects);
+    window_input_open(&w->input, w->picture.window, settings.stick_connects);
     return w;
 }
 
@@ -134,7 +135,8 @@ bool window_frame(window_host *window, const machine_frame &frame)
     if (news.closed)
         return false;
     news_take(window, news);
-    window_picture_show(&window->picture);
+    if (window_picture_show(&window->picture))
+        window_input_x_used(&window->input);
     window_sound_queue(&window->sound, frame.samples);
     pace_wait(window);
     return true;
@@ -147,7 +149,8 @@ bool window_hold_frame(window_host *window)
     if (news.closed || news.pressed)
         return false;
     news_take(window, news);
-    window_picture_show(&window->picture);
+    if (window_picture_show(&window->picture))
+        window_input_x_used(&window->input);
     pace_wait(window);
     return true;
 }

@@ -2,6 +2,9 @@
 // or game pad plugged in on its game port.
 #include "window_input.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -20,6 +23,13 @@ constexpr int PAD_AXES = 4;   // both sticks: the port's stick A, then stick B
 constexpr SDL_GameControllerButton PAD_PORT_BUTTONS[STICK_BUTTONS] = {
     SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
     SDL_CONTROLLER_BUTTON_Y};
+// SDL's pump reads the X connection four times a frame even when nothing came. It runs whole
+// in every frame of a second after anything came, which covers what SDL itself holds back for
+// a while (a focus change waits 200 ms for its reversal, a mode change 400 ms), and at least
+// every PUMP_FRAMES_MOST frames, for what reaches it from outside the connection (a signal's
+// quit, the screen saver's keep-alive).
+constexpr int PUMP_BUSY_FRAMES = 70;
+constexpr int PUMP_FRAMES_MOST = 7;
 // Pause has no key index and no break of its own: as it goes down it sends Ctrl's and Num
 // Lock's make and break codes, each pair behind 0xE1; as it comes up, nothing.
 constexpr uint8_t PAUSE_BYTES[] = {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
@@ -276,21 +286,85 @@ void keys_frame_start(window_input *w)
     }
 }
 
+// SDL's X display, when its video driver is X11's.
+void *x_display_of(SDL_Window *window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.display;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
+// Whether the X connection holds something for SDL: events Xlib has queued, or bytes on the
+// socket. What Xlib's XCB layer read in while it awaited a reply shows in neither: the frame
+// after the window spoke with the server pumps regardless (x_used).
+bool x_news(void *display)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display *d = static_cast<Display *>(display);
+    if (QLength(d) > 0)
+        return true;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    return poll(&p, 1, 0) != 0;
+#else
+    (void)display;
+    return true;
+#endif
+}
+
+// Brings SDL's queue up to date for this frame: the whole pump (the window system's events,
+// the sticks, the signals), or on a quiet X connection the sticks alone.
+void events_pump(window_input *w)
+{
+    bool whole = true;
+    if (w->x_display) {
+        const bool news = x_news(w->x_display);
+        if (news)
+            w->busy_frames = PUMP_BUSY_FRAMES;
+        whole =
+            news || w->x_used || w->busy_frames > 0 || w->frames_unpumped + 1 >= PUMP_FRAMES_MOST;
+    }
+    if (w->busy_frames > 0)
+        w->busy_frames--;
+    if (whole) {
+        SDL_PumpEvents();
+        w->frames_unpumped = 0;
+        w->x_used = false;
+        return;
+    }
+    if (w->sticks_updated)
+        SDL_JoystickUpdate();
+    w->frames_unpumped++;
+}
+
 }   // namespace
 
-void window_input_open(window_input *input, bool stick_connects)
+void window_input_open(window_input *input, SDL_Window *window, bool stick_connects)
 {
     *input = window_input{};
     input->stick_connects = stick_connects;
     input->stick_at_start = SDL_NumJoysticks() > 0;
+    input->x_display = x_display_of(window);
+    input->sticks_updated = SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE);
 }
+
+void window_input_x_used(window_input *input) { input->x_used = true; }
 
 void window_input_frame(window_input *w, bool to_machine, window_input_news *news)
 {
     w->to_machine = to_machine;
     keys_frame_start(w);
+    // One pump, then what it queued: SDL_PollEvent would also push and pop a marker event of
+    // its own through the queue's lock and the event watchers at every frame.
+    events_pump(w);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        w->busy_frames = PUMP_BUSY_FRAMES;
         switch (e.type) {
         case SDL_QUIT: news->closed = true; break;
         case SDL_KEYDOWN:

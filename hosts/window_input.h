@@ -23,6 +23,13 @@ struct window_input {
     bool break_deferred[KEYBOARD_TABLE_LENGTH] = {};
     bool return_swallowed = false;   // the Return of an Alt+Return, kept from the machine
     bool to_machine = true;          // this frame's input reaches the machine
+    // On X, SDL's whole pump runs only when the display's connection has something, and for a
+    // while after; else the sticks alone are brought up to date (window_input_frame).
+    void *x_display = nullptr;    // SDL's Display; null when SDL's video is not X11
+    bool sticks_updated = true;   // SDL's pump brings the sticks up to date (its default)
+    bool x_used = false;          // the window spoke with the X server since the last pump
+    int frames_unpumped = 0;      // frames since the last whole pump
+    int busy_frames = 0;          // frames left in which the whole pump runs regardless
 };
 
 // What a frame's events ask of the window, beside the machine's input.
@@ -33,11 +40,16 @@ struct window_input_news {
     bool pressed = false;   // a key other than a modifier, or a stick's or pad's button, went down
 };
 
-// Starts the input of a window whose SDL video and joystick parts are up. With stick_connects,
+// Starts the input of window, whose SDL video and joystick parts are up. With stick_connects,
 // plugging a stick in or out connects it to the game port or takes it away; else the port
 // keeps what the machine was switched on with. SDL reports each stick already plugged in as an
 // arrival, which the first window_input_frame takes. Cannot fail.
-void window_input_open(window_input *input, bool stick_connects);
+void window_input_open(window_input *input, SDL_Window *window, bool stick_connects);
+
+// Notes that the window spoke with the X server (drew, or changed its mode) since the last
+// window_input_frame: a reply awaited may have brought events in with it, which the next frame
+// takes. Cannot fail.
+void window_input_x_used(window_input *input);
 
 // Takes SDL's events of one frame: the breaks held back from the frame before go out first.
 // With to_machine, keys reach the machine's keyboard controller and sticks its game port;

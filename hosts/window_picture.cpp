@@ -124,12 +124,15 @@ bool picture_blit(window_picture *w, const vga_picture &picture, int first, int 
                (uint32_t{p[1]} >> f->Gloss) << f->Gshift |
                (uint32_t{p[2]} >> f->Bloss) << f->Bshift | f->Amask;
     };
-    std::vector<uint32_t> columns(static_cast<size_t>(place.w));
+    std::vector<uint32_t> &columns = w->columns;
+    columns.resize(static_cast<size_t>(place.w));
     for (int x = 0; x < place.w; x++)
         columns[static_cast<size_t>(x)] = static_cast<uint32_t>(x * picture.width / place.w);
     // A picture row is mapped once, then spread over the window's columns.
-    std::vector<uint32_t> mapped(static_cast<size_t>(picture.width));
-    std::vector<uint32_t> row(static_cast<size_t>(place.w));
+    std::vector<uint32_t> &mapped = w->mapped;
+    std::vector<uint32_t> &row = w->row;
+    mapped.resize(static_cast<size_t>(picture.width));
+    row.resize(static_cast<size_t>(place.w));
     int row_source = -1;
     for (int y = top; y < bottom; y++) {
         const int source = y * picture.height / place.h;
@@ -200,20 +203,20 @@ bool renderer_wanted()
 
 // Most frames of the menu show what the one before showed: only a changed picture, or a window
 // that lost its contents, is presented, which keeps an idle menu from costing a core.
-void window_picture_show(window_picture *w)
+bool window_picture_show(window_picture *w)
 {
     // The machine counts the pictures that differ: an unchanged count needs no look at all.
     const uint64_t serial = machine_frame_picture_serial();
     if (!w->redraw && serial == w->shown_serial)
-        return;
+        return false;
     const vga_picture &picture = machine_frame_picture();
     if (picture.width <= 0 || picture.height <= 0)
-        return;
+        return false;
     int first = 0;
     int last = 0;
     const bool changed = rows_changed(w, picture, &first, &last);
     if (!changed && !w->redraw)
-        return;
+        return false;
     if (w->redraw) {
         first = 0;
         last = picture.height - 1;
@@ -221,7 +224,7 @@ void window_picture_show(window_picture *w)
     if (w->renderer)
         picture_render(w, picture, first, last);
     else if (!picture_blit(w, picture, first, last, w->redraw))
-        return;
+        return true;
     // Only the rows that changed are kept again, unless the picture's size changed.
     const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
     if (w->shown.size() == picture.rgb.size())
@@ -231,6 +234,7 @@ void window_picture_show(window_picture *w)
         w->shown = picture.rgb;
     w->shown_serial = serial;
     w->redraw = false;
+    return true;
 }
 
 bool window_picture_open(window_picture *w, int width, int height, bool full_screen,

@@ -21,6 +21,11 @@ struct window_picture {
     std::vector<uint8_t> shown;
     uint64_t shown_serial = 0;   // machine_frame_picture_serial of the picture shown
     bool redraw = true;
+    // Scaling into the window's surface, kept from picture to picture: for each window column
+    // the picture column it shows, a picture row in the window's pixel format, a window row.
+    std::vector<uint32_t> columns;
+    std::vector<uint32_t> mapped;
+    std::vector<uint32_t> row;
 };
 
 // The picture's width in the window's own steps, and its height at 4:3 and with square pixels.
@@ -35,9 +40,9 @@ bool window_picture_open(window_picture *picture, int width, int height, bool fu
                          bool square_pixels, std::string *error);
 
 // Shows the machine's picture of this moment when it differs from the one shown, or when the
-// window needs drawing again (redraw). Cannot fail: a picture SDL refuses is tried again at
-// the next call.
-void window_picture_show(window_picture *picture);
+// window needs drawing again (redraw). True when it drew into the window, or tried to. Cannot
+// fail: a picture SDL refuses is tried again at the next call.
+bool window_picture_show(window_picture *picture);
 
 // Whether the window is full screen. Cannot fail.
 bool window_picture_full_screen(const window_picture *picture);
