@@ -27,7 +27,7 @@ constexpr SDL_GameControllerButton PAD_PORT_BUTTONS[STICK_BUTTONS] = {
 // in every frame of a second after anything came, which covers what SDL itself holds back for
 // a while (a focus change waits 200 ms for its reversal, a mode change 400 ms), and at least
 // every PUMP_FRAMES_MOST frames, for what reaches it from outside the connection (a signal's
-// quit, the screen saver's keep-alive).
+// quit, the screen saver's keep-alive, a stick plugged in).
 constexpr int PUMP_BUSY_FRAMES = 70;
 constexpr int PUMP_FRAMES_MOST = 7;
 // Pause has no key index and no break of its own: as it goes down it sends Ctrl's and Num
@@ -318,7 +318,7 @@ bool x_news(void *display)
 }
 
 // Brings SDL's queue up to date for this frame: the whole pump (the window system's events,
-// the sticks, the signals), or on a quiet X connection the sticks alone.
+// the sticks, the signals), or on a quiet X connection the open stick alone.
 void events_pump(window_input *w)
 {
     bool whole = true;
@@ -337,7 +337,9 @@ void events_pump(window_input *w)
         w->x_used = false;
         return;
     }
-    if (w->sticks_updated)
+    // Without a stick open there is nothing to read, only arrivals to look for, which the whole
+    // pump of the next few frames does.
+    if (w->sticks_updated && w->stick)
         SDL_JoystickUpdate();
     w->frames_unpumped++;
 }

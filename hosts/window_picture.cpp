@@ -29,32 +29,86 @@ SDL_Rect picture_place(const window_picture *w, int width, int height)
     return r;
 }
 
-// The rows [*first, *last] of picture that differ from what the window shows; false when none
-// does. A picture of another size differs in every row.
-bool rows_changed(const window_picture *w, const vga_picture &picture, int *first, int *last)
+// A part of the picture: rows first to last and columns left to right, all inclusive.
+struct picture_area {
+    int first;
+    int last;
+    int left;
+    int right;
+};
+
+// The first byte in [from, to) where a and b differ; to when none does.
+size_t difference_first(const uint8_t *a, const uint8_t *b, size_t from, size_t to)
+{
+    for (; from + 8 <= to; from += 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + from, 8);
+        std::memcpy(&y, b + from, 8);
+        if (x != y)
+            break;
+    }
+    while (from < to && a[from] == b[from])
+        from++;
+    return from;
+}
+
+// One past the last byte in [from, to) where a and b differ; from when none does.
+size_t difference_end(const uint8_t *a, const uint8_t *b, size_t from, size_t to)
+{
+    for (; to >= from + 8; to -= 8) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + to - 8, 8);
+        std::memcpy(&y, b + to - 8, 8);
+        if (x != y)
+            break;
+    }
+    while (to > from && a[to - 1] == b[to - 1])
+        to--;
+    return to;
+}
+
+// The smallest area of picture outside which it is what the window shows, into *area; false
+// when it is all of it. A picture of another size differs in all of it.
+bool area_changed(const window_picture *w, const vga_picture &picture, picture_area *area)
 {
     const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
-    *first = 0;
-    *last = picture.height - 1;
+    *area = {0, picture.height - 1, 0, picture.width - 1};
     if (w->shown.size() != picture.rgb.size())
         return true;
+    const uint8_t *now = picture.rgb.data();
+    const uint8_t *shown = w->shown.data();
     int top = 0;
     while (top < picture.height &&
-           std::memcmp(&picture.rgb[top * row_bytes], &w->shown[top * row_bytes], row_bytes) == 0)
+           std::memcmp(now + top * row_bytes, shown + top * row_bytes, row_bytes) == 0)
         top++;
     if (top == picture.height)
         return false;
     int bottom = picture.height - 1;
-    while (bottom > top && std::memcmp(&picture.rgb[bottom * row_bytes],
-                                       &w->shown[bottom * row_bytes], row_bytes) == 0)
+    while (bottom > top &&
+           std::memcmp(now + bottom * row_bytes, shown + bottom * row_bytes, row_bytes) == 0)
         bottom--;
-    *first = top;
-    *last = bottom;
+    // The changed bytes' span over those rows: each row is looked at only outside the span
+    // found so far.
+    size_t begin = row_bytes;
+    size_t end = 0;
+    for (int y = top; y <= bottom; y++) {
+        const uint8_t *a = now + y * row_bytes;
+        const uint8_t *b = shown + y * row_bytes;
+        const size_t row_begin = difference_first(a, b, 0, begin);
+        if (row_begin < begin)
+            begin = row_begin;
+        const size_t row_end = difference_end(a, b, end > begin ? end : begin, row_bytes);
+        if (row_end > end)
+            end = row_end;
+    }
+    *area = {top, bottom, static_cast<int>(begin / 3), static_cast<int>((end - 1) / 3)};
     return true;
 }
 
-// Through the renderer: the changed rows into the texture, then the whole window drawn.
-void picture_render(window_picture *w, const vga_picture &picture, int first, int last)
+// Through the renderer: the changed area into the texture, then the whole window drawn.
+void picture_render(window_picture *w, const vga_picture &picture, picture_area area)
 {
     if (!w->texture || picture.width != w->texture_width || picture.height != w->texture_height) {
         if (w->texture)
@@ -65,12 +119,14 @@ void picture_render(window_picture *w, const vga_picture &picture, int first, in
         w->texture_height = picture.height;
         if (!w->texture)
             return;
-        first = 0;
-        last = picture.height - 1;
+        area = {0, picture.height - 1, 0, picture.width - 1};
     }
     const int row_bytes = picture.width * 3;
-    const SDL_Rect rows{0, first, picture.width, last - first + 1};
-    SDL_UpdateTexture(w->texture, &rows, &picture.rgb[static_cast<size_t>(first) * row_bytes],
+    const SDL_Rect part{area.left, area.first, area.right - area.left + 1,
+                        area.last - area.first + 1};
+    SDL_UpdateTexture(w->texture, &part,
+                      &picture.rgb[static_cast<size_t>(area.first) * row_bytes +
+                                   static_cast<size_t>(area.left) * 3],
                       row_bytes);
     int width = 0;
     int height = 0;
@@ -82,10 +138,11 @@ void picture_render(window_picture *w, const vga_picture &picture, int first, in
     SDL_RenderPresent(w->renderer);
 }
 
-// Into the window's surface, scaled here: only the window's rows that show the changed rows
-// are written and sent, so a blinking cursor costs a strip of the window, not all of it.
-// whole also clears the bars beside the picture. False when the surface cannot be had.
-bool picture_blit(window_picture *w, const vga_picture &picture, int first, int last, bool whole)
+// Into the window's surface, scaled here: only the window's pixels that show the changed area
+// are written and sent, so a blinking cursor costs a box of the window, not all of it.
+// whole draws all of the picture and clears the bars beside it. False when the surface cannot
+// be had.
+bool picture_blit(window_picture *w, const vga_picture &picture, picture_area area, bool whole)
 {
     SDL_Surface *s = SDL_GetWindowSurface(w->window);
     if (!s)
@@ -109,13 +166,15 @@ bool picture_blit(window_picture *w, const vga_picture &picture, int first, int 
         return false;
     if (whole) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        first = 0;
-        last = picture.height - 1;
+        area = {0, picture.height - 1, 0, picture.width - 1};
     }
     // Window row y shows picture row (y - place.y) * height / place.h, and column x picture
-    // column (x - place.x) * width / place.w.
-    const int top = (first * place.h + picture.height - 1) / picture.height;
-    const int bottom = ((last + 1) * place.h + picture.height - 1) / picture.height;
+    // column (x - place.x) * width / place.w: the area's rows and columns are those from
+    // [top, bottom) and [begin, end).
+    const int top = (area.first * place.h + picture.height - 1) / picture.height;
+    const int bottom = ((area.last + 1) * place.h + picture.height - 1) / picture.height;
+    const int begin = (area.left * place.w + picture.width - 1) / picture.width;
+    const int end = ((area.right + 1) * place.w + picture.width - 1) / picture.width;
     // The window pixel of a picture pixel as SDL_MapRGB gives it for a format of four bytes,
     // worked out once; and for each window column the picture byte it shows.
     const SDL_PixelFormat *f = s->format;
@@ -126,35 +185,36 @@ bool picture_blit(window_picture *w, const vga_picture &picture, int first, int 
     };
     std::vector<uint32_t> &columns = w->columns;
     columns.resize(static_cast<size_t>(place.w));
-    for (int x = 0; x < place.w; x++)
+    for (int x = begin; x < end; x++)
         columns[static_cast<size_t>(x)] = static_cast<uint32_t>(x * picture.width / place.w);
     // A picture row is mapped once, then spread over the window's columns.
     std::vector<uint32_t> &mapped = w->mapped;
     std::vector<uint32_t> &row = w->row;
     mapped.resize(static_cast<size_t>(picture.width));
     row.resize(static_cast<size_t>(place.w));
+    const size_t span = static_cast<size_t>(end - begin);
     int row_source = -1;
     for (int y = top; y < bottom; y++) {
         const int source = y * picture.height / place.h;
         if (source != row_source) {
             const uint8_t *from = &picture.rgb[static_cast<size_t>(source) * picture.width * 3];
-            for (int x = 0; x < picture.width; x++)
+            for (int x = area.left; x <= area.right; x++)
                 mapped[static_cast<size_t>(x)] = pixel_of(from + static_cast<size_t>(x) * 3);
-            for (int x = 0; x < place.w; x++)
+            for (int x = begin; x < end; x++)
                 row[static_cast<size_t>(x)] = mapped[columns[static_cast<size_t>(x)]];
             row_source = source;
         }
         std::memcpy(static_cast<uint8_t *>(s->pixels) +
                         static_cast<size_t>(place.y + y) * s->pitch +
-                        static_cast<size_t>(place.x) * 4,
-                    row.data(), row.size() * 4);
+                        static_cast<size_t>(place.x + begin) * 4,
+                    &row[static_cast<size_t>(begin)], span * 4);
     }
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
     if (whole)
         return SDL_UpdateWindowSurface(w->window) == 0;
-    const SDL_Rect strip{place.x, place.y + top, place.w, bottom - top};
-    return strip.h <= 0 || SDL_UpdateWindowSurfaceRects(w->window, &strip, 1) == 0;
+    const SDL_Rect box{place.x + begin, place.y + top, end - begin, bottom - top};
+    return box.w <= 0 || box.h <= 0 || SDL_UpdateWindowSurfaceRects(w->window, &box, 1) == 0;
 }
 
 // Whether the renderer draws on the processor: SDL's own software one, or OpenGL through a
@@ -212,24 +272,21 @@ bool window_picture_show(window_picture *w)
     const vga_picture &picture = machine_frame_picture();
     if (picture.width <= 0 || picture.height <= 0)
         return false;
-    int first = 0;
-    int last = 0;
-    const bool changed = rows_changed(w, picture, &first, &last);
+    picture_area area{};
+    const bool changed = area_changed(w, picture, &area);
     if (!changed && !w->redraw)
         return false;
-    if (w->redraw) {
-        first = 0;
-        last = picture.height - 1;
-    }
+    if (w->redraw)
+        area = {0, picture.height - 1, 0, picture.width - 1};
     if (w->renderer)
-        picture_render(w, picture, first, last);
-    else if (!picture_blit(w, picture, first, last, w->redraw))
+        picture_render(w, picture, area);
+    else if (!picture_blit(w, picture, area, w->redraw))
         return true;
     // Only the rows that changed are kept again, unless the picture's size changed.
     const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
     if (w->shown.size() == picture.rgb.size())
-        std::memcpy(&w->shown[first * row_bytes], &picture.rgb[first * row_bytes],
-                    static_cast<size_t>(last - first + 1) * row_bytes);
+        std::memcpy(&w->shown[area.first * row_bytes], &picture.rgb[area.first * row_bytes],
+                    static_cast<size_t>(area.last - area.first + 1) * row_bytes);
     else
         w->shown = picture.rgb;
     w->shown_serial = serial;

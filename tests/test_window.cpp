@@ -621,38 +621,73 @@ uint32_t surface_at(SDL_Window *window, int x, int y)
     return static_cast<uint32_t>(r) << 16 | g << 8 | b;
 }
 
+// The first pixel of the window's surface (which the picture fills) that is not the picture's
+// pixel it shows, as "x,y: shows 0xRRGGBB, the picture 0xRRGGBB"; empty when there is none.
+std::string surface_difference(SDL_Window *window)
+{
+    vga_picture picture;
+    vga_scan_out(&picture);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const uint8_t *p =
+                &picture.rgb[(static_cast<size_t>(y * picture.height / height) * picture.width +
+                              static_cast<size_t>(x * picture.width / width)) *
+                             3];
+            const uint32_t expected = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+            const uint32_t shown = surface_at(window, x, y);
+            if (shown != expected) {
+                char said[64];
+                std::snprintf(said, sizeof said, "%d,%d: shows 0x%06X, the picture 0x%06X", x, y,
+                              shown, expected);
+                return said;
+            }
+        }
+    return "";
+}
+
 }   // namespace
 
 // Without a renderer of SDL's own (the dummy driver's is a software one) the host scales the
-// picture into the window itself; a change of a few rows is written as a strip of the window.
-TEST_F(window_test, the_picture_fills_the_window_and_a_changed_row_reaches_it_alone)
+// picture into the window itself, writing only the part of the window a change shows in: after
+// each change, small or whole, anywhere, the window shows the picture in every pixel, and
+// where nothing changed it is as it was.
+TEST_F(window_test, the_picture_fills_the_window_and_each_change_reaches_it_exactly)
 {
     int code = window_run([] {
         SDL_Window *window = window_find();
         ASSERT_NE(window, nullptr);
-        // The text screen's background, DAC entry 0, made red.
-        pc_port_write(DAC_WRITE_INDEX, 0);
-        for (uint8_t v : {63, 0, 0})
-            pc_port_write(DAC_DATA, v);
-        retrace_wait();
-        retrace_wait();
         int width = 0, height = 0;
         SDL_GetWindowSize(window, &width, &height);
-        for (auto [x, y] : {std::pair{0, 0}, {width - 1, height - 1}, {width / 2, height / 2}})
-            EXPECT_EQ(surface_at(window, x, y), 0xFF0000u) << x << "," << y;
-
-        // Letters on the first text row: the window's top row of text changes, the bottom
-        // stays as it was.
-        std::printf("MMMM");
-        retrace_wait();
-        retrace_wait();
-        const int text_row = height / 25;
-        bool drawn = false;
-        for (int y = 0; y < text_row; y++)
-            for (int x = 0; x < width / 20; x++)
-                drawn = drawn || surface_at(window, x, y) != 0xFF0000u;
-        EXPECT_TRUE(drawn) << "the letters did not reach the window";
-        EXPECT_EQ(surface_at(window, width / 2, height - 2), 0xFF0000u);
+        ASSERT_EQ(width * 3, height * 4) << "the picture is to fill the window";
+        const std::string twelve_rows_down = "\r\n\n\n\n\n\n\n\n\n\n\n\n" + std::string(70, ' ');
+        const struct {
+            const char *name;
+            std::function<void()> change;
+        } changes[] = {
+            // The text screen's background, DAC entry 0, made red: all of the picture.
+            {"the background red",
+             [] {
+                 pc_port_write(DAC_WRITE_INDEX, 0);
+                 for (uint8_t v : {63, 0, 0})
+                     pc_port_write(DAC_DATA, v);
+             }},
+            {"letters at the top left", [] { std::printf("MMMM"); }},
+            {"a letter right of the middle", [&] { std::printf("%sW", twelve_rows_down.c_str()); }},
+            {"that letter replaced", [] { std::printf("\bi"); }},
+            {"a letter and a cursor far apart", [] { std::printf("\r\n\n\n\nZ"); }},
+        };
+        for (const auto &c : changes) {
+            const uint32_t corner = surface_at(window, width - 1, height - 1);
+            c.change();
+            retrace_wait();
+            retrace_wait();
+            EXPECT_EQ(surface_difference(window), "") << c.name;
+            EXPECT_EQ(surface_at(window, width - 1, height - 1),
+                      c.name == changes[0].name ? 0xFF0000u : corner)
+                << c.name;
+        }
     });
     EXPECT_EQ(code, 0);
 }
