@@ -942,6 +942,23 @@ TEST_F(vga_test, a_picture_is_scanned_out_only_when_what_it_shows_changed)
     vga_picture_current(&content);
     EXPECT_NE(content, shown);
     EXPECT_TRUE(same_picture(kept(), scan()));
+    // A pixel changed and put back, in a row of the page shown and in one of the split part:
+    // made again in part, the same picture under the same number.
+    const uint64_t put_back = content;
+    const uint64_t scans_before = vga_scan_out_count();
+    constexpr uint16_t ROW_30 = SHOWN + 80 * 30;
+    constexpr uint16_t SPLIT_ROW_5 = 80 * 5;
+    const uint8_t row_30 = vga_plane_byte(0, ROW_30);
+    const uint8_t split_row_5 = vga_plane_byte(0, SPLIT_ROW_5);
+    ASSERT_EQ(vga_plane_byte(3, SPLIT_ROW_5), split_row_5);
+    planes_store(0x01, ROW_30, static_cast<uint8_t>(row_30 + 1));
+    planes_store(0x0F, SPLIT_ROW_5, static_cast<uint8_t>(split_row_5 + 1));
+    planes_store(0x01, ROW_30, row_30);
+    planes_store(0x0F, SPLIT_ROW_5, split_row_5);
+    vga_picture_current(&content);
+    EXPECT_EQ(content, put_back);
+    EXPECT_EQ(vga_scan_out_count(), scans_before + 1);
+    EXPECT_TRUE(same_picture(kept(), scan()));
 }
 
 // Not a check: pictures for a person to look at, written into a new directory of their own
