@@ -24,7 +24,7 @@ struct window_input {
     bool return_swallowed = false;   // the Return of an Alt+Return, kept from the machine
     bool to_machine = true;          // this frame's input reaches the machine
     // On X, SDL's whole pump runs only when the display's connection has something, and for a
-    // while after; else the sticks alone are brought up to date (window_input_frame).
+    // while after; else only an open stick is brought up to date (window_input_frame).
     void *x_display = nullptr;    // SDL's Display; null when SDL's video is not X11
     bool sticks_updated = true;   // SDL's pump brings the sticks up to date (its default)
     bool x_used = false;          // the window spoke with the X server since the last pump
