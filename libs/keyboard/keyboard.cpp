@@ -258,13 +258,23 @@ void keyboard_update(keyboard_state *state)
     BRIVANE_ASSERT(state);
     std::memcpy(state->previous, state->current, sizeof state->previous);
     std::memcpy(state->current, state->live, sizeof state->current);
-    for (int i = 0; i < KEYBOARD_TABLE_LENGTH; i++) {
-        uint8_t p = state->previous[i];
-        uint8_t c = state->current[i];
-        state->pressed[i] = (p == 0 && c == 1) ? 1 : 0;
-        state->held[i] = (p == 1 && c == 1) ? 1 : 0;
-        state->released[i] = (p == 1 && c == 0) ? 1 : 0;
-        state->idle[i] = (p == 0 && c == 0) ? 1 : 0;
+    // Four keys at a time: every byte of the tables is 0 or 1, so the byte-wise logic of bit 0
+    // gives each key's four states. The built-in copies are single moves, also where the C
+    // library's are calls (the DOS build is freestanding).
+    constexpr uint32_t ONES = 0x01010101;
+    static_assert(KEYBOARD_TABLE_LENGTH % 4 == 0);
+    for (int i = 0; i < KEYBOARD_TABLE_LENGTH; i += 4) {
+        uint32_t p, c;
+        __builtin_memcpy(&p, state->previous + i, 4);
+        __builtin_memcpy(&c, state->current + i, 4);
+        const uint32_t pressed = ~p & c & ONES;
+        const uint32_t held = p & c & ONES;
+        const uint32_t released = p & ~c & ONES;
+        const uint32_t idle = ~(p | c) & ONES;
+        __builtin_memcpy(state->pressed + i, &pressed, 4);
+        __builtin_memcpy(state->held + i, &held, 4);
+        __builtin_memcpy(state->released + i, &released, 4);
+        __builtin_memcpy(state->idle + i, &idle, 4);
     }
 }
 

@@ -76,10 +76,16 @@ bool keyboard_trigger(const keyboard_state &keys, brivane_interface_triggers *t)
         *field = 1;
         return true;
     }
-    // Of several letters in one frame the lowest key index wins.
-    for (int i = 0; i < KEYBOARD_TABLE_LENGTH && t->letter == 0; i++) {
-        if (keys.pressed[i])
-            t->letter = letter_of_key(static_cast<uint8_t>(i));
+    // Of several letters in one frame the lowest key index wins; four keys none of which went
+    // down are passed over at once.
+    static_assert(KEYBOARD_TABLE_LENGTH % 4 == 0);
+    for (int i = 0; i < KEYBOARD_TABLE_LENGTH && t->letter == 0; i += 4) {
+        uint32_t four;
+        __builtin_memcpy(&four, keys.pressed + i, sizeof four);
+        for (int k = i; four != 0 && k < i + 4 && t->letter == 0; k++) {
+            if (keys.pressed[k])
+                t->letter = letter_of_key(static_cast<uint8_t>(k));
+        }
     }
     return t->letter != 0;
 }

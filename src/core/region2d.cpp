@@ -135,10 +135,12 @@ void invalidation_region2d_list_simplify(invalidation_region2d_list *il)
 {
     BRIVANE_ASSERT(il);
     region2d *slots = il->regions;
-    for (int i = 0; i < INVALIDATION_REGION2D_LIST_MAX_REGIONS; i++) {
+    // Slots are filled from the first on: those from no_regions on are all empty.
+    const int used = il->no_regions;
+    for (int i = 0; i < used; i++) {
         if (slots[i].w == 0)
             continue;
-        for (int j = i + 1; j < INVALIDATION_REGION2D_LIST_MAX_REGIONS; j++) {
+        for (int j = i + 1; j < used; j++) {
             if (slots[j].w == 0)
                 continue;
             int16_t cover = region2d_cover_test(&slots[i], &slots[j]);

@@ -265,11 +265,15 @@ void tile_corners_round(const brivane_menu *menu, const region2d *part, int tx, 
 {
     const int xs[2] = {tx, tx + TILE_WIDTH - 1};
     const int ys[2] = {ty, ty + TILE_HEIGHT - 1};
+    const int32_t origin = brivane_modex_page_origin(menu->vram_target_page);
     for (int a = 0; a < 2; a++) {
+        const int x = xs[a];
+        if (x < part->x || x >= right_of(*part))
+            continue;
+        bool selected = false;
         for (int b = 0; b < 2; b++) {
-            const int x = xs[a];
             const int y = ys[b];
-            if (x < part->x || x >= right_of(*part) || y < part->y || y >= bottom_of(*part))
+            if (y < part->y || y >= bottom_of(*part))
                 continue;
             uint8_t colour;
             if (menu->scrolling_screen_tiles_bordered)
@@ -277,14 +281,40 @@ void tile_corners_round(const brivane_menu *menu, const region2d *part, int tx, 
                                             : menu->colour_scrolling_screen_tile_border_tl;
             else
                 colour = background_at(menu, x, y);
-            pixel_draw(menu, x, y, colour);
+            // As the pixel's own drawing makes it: its plane once, then its byte.
+            const int32_t at = origin + int32_t{y} * MODEX_ROW_PIXELS + x;
+            if (!selected)
+                video_set_map_mask(static_cast<uint8_t>(1 << (at & 3)));
+            selected = true;
+            pc_video_store(static_cast<uint16_t>(at >> 2), colour);
         }
     }
 }
 
-void tiles_draw(const brivane_menu *menu, const region2d *zone)
+// The part (inside the tile) of slot c, r's tile, whose top-left is tx, ty, at its reveal level.
+void tile_draw(const brivane_menu *menu, int c, int r, int tx, int ty, const region2d *part)
 {
     const int16_t page = menu->vram_target_page;
+    const int level = static_cast<int8_t>(menu->scrolling_screen.reveal_levels[c][r]);
+    const uint8_t *table = level > 0 && level < REVEAL_LEVEL_FULL
+                               ? menu->colour332_multiplied_palettes +
+                                     (level - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH
+                               : nullptr;
+    const brivane_item *item = menu->db->grid[c][r];
+    if (level <= 0) {
+        brivane_modex_draw_filled_rectangle_flat(page, 0, part);
+    } else if (!item) {
+        const uint8_t vacant = menu->colour_scrolling_screen_tile_slot_vacant;
+        brivane_modex_draw_filled_rectangle_flat(page, table ? table[vacant] : vacant, part);
+    } else {
+        tile_picture_copy(menu, part, tx, ty, item->tile_graphic, table);
+    }
+    if (menu->scrolling_screen_tiles_rounded)
+        tile_corners_round(menu, part, tx, ty);
+}
+
+void tiles_draw(const brivane_menu *menu, const region2d *zone)
+{
     const brivane_database *db = menu->db;
     const int gx = menu->scrolling_screen.grid_area.x;
     const int gy = menu->scrolling_screen.grid_area.y;
@@ -300,25 +330,8 @@ void tiles_draw(const brivane_menu *menu, const region2d *zone)
                 break;
             const region2d tile = region2d_make(tx, ty, TILE_WIDTH, TILE_HEIGHT);
             region2d part;
-            if (!region2d_intersection(&part, &tile, zone))
-                continue;
-            const int level = static_cast<int8_t>(menu->scrolling_screen.reveal_levels[c][r]);
-            const uint8_t *table = level > 0 && level < REVEAL_LEVEL_FULL
-                                       ? menu->colour332_multiplied_palettes +
-                                             (level - 1) * COLOUR332_MULTIPLIED_PALETTE_LENGTH
-                                       : nullptr;
-            const brivane_item *item = db->grid[c][r];
-            if (level <= 0) {
-                brivane_modex_draw_filled_rectangle_flat(page, 0, &part);
-            } else if (!item) {
-                const uint8_t vacant = menu->colour_scrolling_screen_tile_slot_vacant;
-                brivane_modex_draw_filled_rectangle_flat(page, table ? table[vacant] : vacant,
-                                                         &part);
-            } else {
-                tile_picture_copy(menu, &part, tx, ty, item->tile_graphic, table);
-            }
-            if (menu->scrolling_screen_tiles_rounded)
-                tile_corners_round(menu, &part, tx, ty);
+            if (region2d_intersection(&part, &tile, zone))
+                tile_draw(menu, c, r, tx, ty, &part);
         }
     }
 }
@@ -393,7 +406,7 @@ void brivane_modex_draw_scrolling_screen_grid_zone(const brivane_menu *menu, con
     if (region->w == TILE_WIDTH && region->h == TILE_HEIGHT && dx >= 0 && dy >= 0 &&
         dx % TILE_PITCH_X == 0 && dy % TILE_PITCH_Y == 0 && dx / TILE_PITCH_X < menu->db->grid_w &&
         dy / TILE_PITCH_Y < menu->db->grid_h) {
-        tiles_draw(menu, region);
+        tile_draw(menu, dx / TILE_PITCH_X, dy / TILE_PITCH_Y, region->x, region->y, region);
         return;
     }
     const int x_slot_column_draw_first = (region->x - (gx - b)) / TILE_PITCH_X;
