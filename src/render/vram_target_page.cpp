@@ -113,6 +113,14 @@ void slot_span(int origin, int pitch, int size, int first, int end, int count, i
         *to = count - 1;
 }
 
+// The columns x0 .. x1 and rows y0 .. y1 of the slots whose tiles can overlap area.
+void slots_of(const brivane_menu *menu, const region2d &area, int *x0, int *x1, int *y0, int *y1)
+{
+    const region2d &grid = menu->scrolling_screen.grid_area;
+    slot_span(grid.x, TILE_PITCH_X, TILE_WIDTH, area.x, area.x + area.w, menu->db->grid_w, x0, x1);
+    slot_span(grid.y, TILE_PITCH_Y, TILE_HEIGHT, area.y, area.y + area.h, menu->db->grid_h, y0, y1);
+}
+
 // Whether the other page shows the grid in part as this frame would draw it: part lies in the
 // grid it showed, clear of the cursor box it drew and of this frame's, over tiles at the levels
 // it drew them at.
@@ -127,10 +135,7 @@ bool other_page_shows(const brivane_menu *menu, const page_state *other, const r
         region2d_intersection(&overlap, &part, &other_cursor))
         return false;
     int x0, x1, y0, y1;
-    slot_span(screen.grid_area.x, TILE_PITCH_X, TILE_WIDTH, part.x, part.x + part.w,
-              menu->db->grid_w, &x0, &x1);
-    slot_span(screen.grid_area.y, TILE_PITCH_Y, TILE_HEIGHT, part.y, part.y + part.h,
-              menu->db->grid_h, &y0, &y1);
+    slots_of(menu, part, &x0, &x1, &y0, &y1);
     for (int x = x0; x <= x1; x++) {
         for (int y = y0; y <= y1; y++) {
             if (other->reveal_levels[x * DATABASE_GRID_ROWS + y] == screen.reveal_levels[x][y])
@@ -189,10 +194,7 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
     // view; until then the page keeps its old level and the tile is tried again next time.
     // Slots out of view cannot intersect it and are not looked at.
     int x0, x1, y0, y1;
-    slot_span(screen.grid_area.x, TILE_PITCH_X, TILE_WIDTH, view.x, view.x + view.w,
-              menu->db->grid_w, &x0, &x1);
-    slot_span(screen.grid_area.y, TILE_PITCH_Y, TILE_HEIGHT, view.y, view.y + view.h,
-              menu->db->grid_h, &y0, &y1);
+    slots_of(menu, view, &x0, &x1, &y0, &y1);
     for (int x = x0; x <= x1; x++) {
         for (int y = y0; y <= y1; y++) {
             uint8_t &drawn = s->reveal_levels[x * DATABASE_GRID_ROWS + y];
