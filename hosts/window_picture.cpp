@@ -37,6 +37,11 @@ struct picture_area {
     int right;
 };
 
+picture_area area_whole(const vga_picture &picture)
+{
+    return {0, picture.height - 1, 0, picture.width - 1};
+}
+
 // The first byte in [from, to) where a and b differ; to when none does.
 size_t difference_first(const uint8_t *a, const uint8_t *b, size_t from, size_t to)
 {
@@ -74,7 +79,7 @@ size_t difference_end(const uint8_t *a, const uint8_t *b, size_t from, size_t to
 bool area_changed(const window_picture *w, const vga_picture &picture, picture_area *area)
 {
     const size_t row_bytes = static_cast<size_t>(picture.width) * 3;
-    *area = {0, picture.height - 1, 0, picture.width - 1};
+    *area = area_whole(picture);
     if (w->shown.size() != picture.rgb.size())
         return true;
     const uint8_t *now = picture.rgb.data();
@@ -119,7 +124,7 @@ void picture_render(window_picture *w, const vga_picture &picture, picture_area 
         w->texture_height = picture.height;
         if (!w->texture)
             return;
-        area = {0, picture.height - 1, 0, picture.width - 1};
+        area = area_whole(picture);
     }
     const int row_bytes = picture.width * 3;
     const SDL_Rect part{area.left, area.first, area.right - area.left + 1,
@@ -166,7 +171,7 @@ bool picture_blit(window_picture *w, const vga_picture &picture, picture_area ar
         return false;
     if (whole) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        area = {0, picture.height - 1, 0, picture.width - 1};
+        area = area_whole(picture);
     }
     // Window row y shows picture row (y - place.y) * height / place.h, and column x picture
     // column (x - place.x) * width / place.w: the area's rows and columns are those from
@@ -277,7 +282,7 @@ bool window_picture_show(window_picture *w)
     if (!changed && !w->redraw)
         return false;
     if (w->redraw)
-        area = {0, picture.height - 1, 0, picture.width - 1};
+        area = area_whole(picture);
     if (w->renderer)
         picture_render(w, picture, area);
     else if (!picture_blit(w, picture, area, w->redraw))

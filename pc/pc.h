@@ -11,9 +11,13 @@ uint8_t pc_port_read(uint16_t port);
 // (the VGA's registers the drawing sets all the time); the interrupt controller's command, the
 // AdLib card's ports and the DAC's write ports go through pc_port_write_watched.
 void pc_port_write_watched(uint16_t port, uint8_t value);
+constexpr bool pc_port_watched(uint16_t port)
+{
+    return port == 0x20 || port == 0x388 || port == 0x389 || port == 0x3C8 || port == 0x3C9;
+}
 inline void pc_port_write(uint16_t port, uint8_t value)
 {
-    if (port == 0x20 || port == 0x388 || port == 0x389 || port == 0x3C8 || port == 0x3C9)
+    if (pc_port_watched(port))
         pc_port_write_watched(port, value);
     else
         asm volatile("outb %0, %1" : : "a"(value), "Nd"(port));
@@ -22,7 +26,7 @@ inline void pc_port_write(uint16_t port, uint8_t value)
 // for the ports the platform does not watch, so that nothing can fall between the two.
 inline void pc_port_write_pair(uint16_t port, uint8_t first, uint8_t second)
 {
-    if (port == 0x20 || port == 0x388 || port == 0x3C8) {
+    if (pc_port_watched(port) || pc_port_watched(static_cast<uint16_t>(port + 1))) {
         pc_port_write(port, first);
         pc_port_write(static_cast<uint16_t>(port + 1), second);
         return;
@@ -206,10 +210,8 @@ inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32
 #undef BRIVANE_PC_ROW_2
 #undef BRIVANE_PC_ROW_3
 #undef BRIVANE_PC_ROW_4
-// rows stores of Columns consecutive bytes down the window, the first at offset and each next
-// Step bytes further; byte k of row r is source[r + k * Stride], through table[] when Through.
-// Nothing may wrap. A picture's whole plane row, nineteen bytes, goes without a loop of its own,
-// two rows a turn.
+// pc_video_store_columns for a picture's whole plane row, nineteen bytes: without a loop of its
+// own, two rows a turn.
 // clang-format off
 #define BRIVANE_PC_GROUP_4(A, B, C, D, X, S, T)                                                    \
     "movb " #D "*%c[s]" S "(%%esi), %%al\n\t" X "movb %%al, %%ah\n\t"                              \
@@ -238,26 +240,16 @@ inline void pc_video_store_column(uint16_t offset, const uint8_t *source, uint32
                  : "b"(table), [s] "i"(Stride), [step] "i"(Step), [steps] "i"(2 * Step)            \
                  : "cc", "memory")
 // clang-format on
-template <int Columns, bool Through, uint32_t Stride, uint32_t Step>
-inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint32_t rows,
-                                   const uint8_t *table)
+template <bool Through, uint32_t Stride, uint32_t Step>
+inline void pc_video_store_nineteen(uint16_t offset, const uint8_t *source, uint32_t rows,
+                                    const uint8_t *table)
 {
-    if constexpr (Columns == 19) {
-        uint8_t *to = reinterpret_cast<uint8_t *>(PC_VIDEO_WINDOW_ADDRESS + offset);
-        uint32_t scratch;
-        if constexpr (Through)
-            BRIVANE_PC_ROW_19("xlat\n\t");
-        else
-            BRIVANE_PC_ROW_19("");
-    } else {
-        int k = 0;
-        for (; k + 4 <= Columns; k += 4)
-            pc_video_store_column<4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
-                                                            source + k * Stride, rows, table);
-        if constexpr (Columns % 4 != 0)
-            pc_video_store_column<Columns % 4, Through, Stride, Step>(
-                static_cast<uint16_t>(offset + k), source + k * Stride, rows, table);
-    }
+    uint8_t *to = reinterpret_cast<uint8_t *>(PC_VIDEO_WINDOW_ADDRESS + offset);
+    uint32_t scratch;
+    if constexpr (Through)
+        BRIVANE_PC_ROW_19("xlat\n\t");
+    else
+        BRIVANE_PC_ROW_19("");
 }
 #undef BRIVANE_PC_ROW_19
 #undef BRIVANE_PC_PLANE_ROW
@@ -317,6 +309,8 @@ inline void pc_video_store_four_unwrapped(uint16_t offset, uint32_t value)
 {
     pc_video_store_four(offset, value);
 }
+#endif
+
 // rows stores of Columns consecutive bytes down the window, the first at offset and each next
 // Step bytes further; byte k of row r is source[r + k * Stride], through table[] when Through.
 // Nothing may wrap.
@@ -324,6 +318,12 @@ template <int Columns, bool Through, uint32_t Stride, uint32_t Step>
 inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint32_t rows,
                                    const uint8_t *table)
 {
+#if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)
+    if constexpr (Columns == 19) {
+        pc_video_store_nineteen<Through, Stride, Step>(offset, source, rows, table);
+        return;
+    }
+#endif
     int k = 0;
     for (; k + 4 <= Columns; k += 4)
         pc_video_store_column<4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
@@ -332,7 +332,6 @@ inline void pc_video_store_columns(uint16_t offset, const uint8_t *source, uint3
         pc_video_store_column<Columns % 4, Through, Stride, Step>(static_cast<uint16_t>(offset + k),
                                                                   source + k * Stride, rows, table);
 }
-#endif
 
 // CLI and STI.
 #if defined(BRIVANE_PC_FLAT_VIDEO_WINDOW)

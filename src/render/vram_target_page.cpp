@@ -83,6 +83,14 @@ struct cursor_redraw {
     area_draw cursor;
 };
 
+// Whether a cursor drawn in phase (as the page records it: 1 dark, 2 light) has both its
+// outlines, the exterior's colour not the interior's.
+bool outlines_both(int16_t phase, uint8_t interior_light, uint8_t interior_dark,
+                   uint8_t exterior_light, uint8_t exterior_dark)
+{
+    return phase == 2 ? interior_light != exterior_light : interior_dark != exterior_dark;
+}
+
 // When the cursor changed, draws again what lies under the ring its old box covered, unless the
 // cursor now covers it; then the cursor, when it changed or something of the dirty list
 // overlaps its box. Cut to view.
@@ -153,8 +161,9 @@ bool other_page_shows(const brivane_menu *menu, const page_state *other, const r
 // as this frame would draw it is copied from there through the latches (the page that lags a
 // frame takes what the other drew in it), the rest goes into the list, the last part first.
 void exposed_take(brivane_menu *menu, invalidation_region2d_list *dirty, const region2d &view,
-                  const page_state *s, const page_state *other, const region2d &cursor_box)
+                  const page_state *s, int16_t other_page, const region2d &cursor_box)
 {
+    const page_state *other = &menu->page_states[other_page];
     region2d parts[REGION2D_SUBTRACT_MAX_RESULTS];
     const int16_t count = region2d_subtract(parts, &view, &s->scrolling_region);
     for (int i = count - 1; i >= 0; i--) {
@@ -164,8 +173,7 @@ void exposed_take(brivane_menu *menu, invalidation_region2d_list *dirty, const r
             invalidation_region2d_list_add_region2d(dirty, &parts[i]);
             continue;
         }
-        brivane_modex_copy_rectangle(menu->vram_target_page, menu->vram_target_page != 0 ? 0 : 1,
-                                     &shown);
+        brivane_modex_copy_rectangle(menu->vram_target_page, other_page, &shown);
         exposed_add(dirty, &parts[i], &shown);
     }
 }
@@ -187,8 +195,7 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
                       screen.scroll_y, SCREEN_VIEW_WIDTH - pane.slide, SCREEN_VIEW_HEIGHT);
     const region2d cursor_box =
         region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT);
-    exposed_take(menu, &dirty, view, s, &menu->page_states[menu->vram_target_page != 0 ? 0 : 1],
-                 cursor_box);
+    exposed_take(menu, &dirty, view, s, menu->vram_target_page != 0 ? 0 : 1, cursor_box);
 
     // A tile whose level changed is taken as drawn only once the list has room for it in
     // view; until then the page keeps its old level and the tile is tried again next time.
@@ -218,17 +225,15 @@ region2d grid_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_scrolling_screen_cursor_phase(menu));
     const bool moved = s->cursor_x != screen.cursor_x || s->cursor_y != screen.cursor_y;
-    const bool light = phase == 2;
-    const bool both_outlines = (light ? menu->colour_scrolling_screen_cursor_interior_light
-                                      : menu->colour_scrolling_screen_cursor_interior_dark) !=
-                               (light ? menu->colour_scrolling_screen_cursor_exterior_light
-                                      : menu->colour_scrolling_screen_cursor_exterior_dark);
     const cursor_redraw cursor{
         region2d_make(s->cursor_x, s->cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
-        region2d_make(screen.cursor_x, screen.cursor_y, CURSOR_BOX_WIDTH, CURSOR_BOX_HEIGHT),
+        cursor_box,
         moved || s->cursor_phase_drawn != phase,
         true,
-        !moved && both_outlines,
+        !moved && outlines_both(phase, menu->colour_scrolling_screen_cursor_interior_light,
+                                menu->colour_scrolling_screen_cursor_interior_dark,
+                                menu->colour_scrolling_screen_cursor_exterior_light,
+                                menu->colour_scrolling_screen_cursor_exterior_dark),
         brivane_modex_draw_scrolling_screen,
         brivane_modex_draw_scrolling_screen_cursor,
     };
@@ -273,17 +278,15 @@ region2d pane_draw(brivane_menu *menu, page_state *s)
 
     const int16_t phase = static_cast<int16_t>(1 + brivane_actions_pane_cursor_phase(menu));
     const bool moved = s->pane_cursor_y != pane.cursor_y || s->pane_cursor_h != pane.cursor_h;
-    const bool light = phase == 2;
-    const bool both_outlines = (light ? menu->colour_actions_pane_cursor_interior_light
-                                      : menu->colour_actions_pane_cursor_interior_dark) !=
-                               (light ? menu->colour_actions_pane_cursor_exterior_light
-                                      : menu->colour_actions_pane_cursor_exterior_dark);
     const cursor_redraw cursor{
         pane_cursor_box(pane, s->pane_cursor_y, s->pane_cursor_h),
         pane_cursor_box(pane, pane.cursor_y, pane.cursor_h),
         moved || s->pane_cursor_phase_drawn != phase,
         s->pane_region.w != 0,
-        !moved && both_outlines,
+        !moved && outlines_both(phase, menu->colour_actions_pane_cursor_interior_light,
+                                menu->colour_actions_pane_cursor_interior_dark,
+                                menu->colour_actions_pane_cursor_exterior_light,
+                                menu->colour_actions_pane_cursor_exterior_dark),
         brivane_modex_draw_actions_pane,
         brivane_modex_draw_actions_pane_cursor,
     };
