@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "tool.h"
 
 namespace {
 
@@ -326,19 +327,9 @@ bool import_file_read(const std::string &path, const import_place &place, import
         *error = path + ": not a file that reads";
         return false;
     }
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = path + ": cannot be read";
-        return false;
-    }
     std::string bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
+    std::string why;
+    if (!tool_file_read(path, &bytes, &why)) {
         *error = path + ": cannot be read";
         return false;
     }
@@ -377,6 +368,18 @@ std::string import_text_trimmed(const std::string &s)
     if (first == std::string::npos)
         return "";
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool import_line_next(const std::string &bytes, size_t *at, std::string *line)
+{
+    if (*at >= bytes.size())
+        return false;
+    size_t end = bytes.find('\n', *at);
+    if (end == std::string::npos)
+        end = bytes.size();
+    *line = bytes.substr(*at, end - *at);
+    *at = end + 1;
+    return true;
 }
 
 std::vector<std::string> import_names_in(const fs::path &dir)

@@ -92,6 +92,10 @@ std::string import_text_ascii(const std::string &utf8);
 std::string import_text_lower(std::string s);
 std::string import_text_trimmed(const std::string &s);
 
+// The next line of bytes from *at on, without its '\n', into *line, and *at past it; false when
+// no byte is left.
+bool import_line_next(const std::string &bytes, size_t *at, std::string *line);
+
 // The names in dir (no . and ..), sorted; empty when it does not read.
 std::vector<std::string> import_names_in(const std::filesystem::path &dir);
 

@@ -61,12 +61,8 @@ bool import_lsm_read(const std::string &path, const std::string &bytes, const im
     bool begun = false, ended = false;
     size_t at = 0;
     int number = 0;
-    while (at < bytes.size() && !ended) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
-        at = end + 1;
+    std::string line;
+    while (!ended && import_line_next(bytes, &at, &line)) {
         number++;
         const std::string text = import_text_trimmed(line);
         if (text.empty())

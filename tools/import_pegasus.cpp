@@ -91,12 +91,8 @@ bool import_pegasus_read(const std::string &path, const std::string &bytes,
     };
     size_t at = 0;
     int number = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
-        at = end + 1;
+    std::string line;
+    while (import_line_next(bytes, &at, &line)) {
         number++;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
